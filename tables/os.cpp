@@ -1,0 +1,203 @@
+#include "tables/os.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv::tables {
+
+std::string Status::toString() const {
+  switch (code_) {
+    case Code::Ok: return "OK";
+    case Code::NotFound: return "no existe: " + message_;
+    case Code::Busy: return "en uso por otro proceso: " + message_;
+    case Code::Corruption: return "archivo dañado: " + message_;
+    case Code::IOError: return "error de E/S: " + message_;
+    case Code::Invalid: return "inválido: " + message_;
+    case Code::Unsupported: return "no soportado: " + message_;
+  }
+  return message_;
+}
+
+namespace {
+
+std::string errnoText(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+// One fcntl OFD lock call. Returns 0, or errno.
+int ofdLock(int fd, int cmd, short type, std::uint64_t off, std::uint64_t len) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(off);
+  fl.l_len = static_cast<off_t>(len);
+  fl.l_pid = 0;  // required for OFD locks
+  for (;;) {
+    if (fcntl(fd, cmd, &fl) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), share_(other.share_) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    share_ = other.share_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void File::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // drops every OFD lock of this description
+    fd_ = -1;
+  }
+}
+
+Result<File> File::open(const std::string& path, bool write, ShareMode share) {
+  int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Status::notFound(path);
+    return Status::ioError(errnoText("no se pudo abrir", path));
+  }
+  File f;
+  f.fd_ = fd;
+  f.path_ = path;
+  f.share_ = share;
+  // A read-only descriptor cannot take an exclusive (write) lock; shared
+  // readers still announce themselves with a read lock.
+  bool exclusive = share == ShareMode::Exclusive;
+  if (exclusive && !write) return Status::invalid("apertura exclusiva sin escritura: " + path);
+  int err = ofdLock(fd, F_OFD_SETLK, exclusive ? F_WRLCK : F_RDLCK, kOpenModeByte, 1);
+  if (err == EAGAIN || err == EACCES)
+    return Status::busy(path + (exclusive ? " está abierto por otro proceso"
+                                          : " está abierto en modo exclusivo por otro proceso"));
+  if (err != 0) return Status::ioError(errnoText("no se pudo bloquear", path));
+  return f;
+}
+
+Result<File> File::create(const std::string& path, bool truncate) {
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_EXCL);
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return Status::invalid("ya existe: " + path);
+    return Status::ioError(errnoText("no se pudo crear", path));
+  }
+  File f;
+  f.fd_ = fd;
+  f.path_ = path;
+  f.share_ = ShareMode::Exclusive;
+  int err = ofdLock(fd, F_OFD_SETLK, F_WRLCK, kOpenModeByte, 1);
+  if (err == EAGAIN || err == EACCES) return Status::busy(path + " está abierto por otro proceso");
+  if (err != 0) return Status::ioError(errnoText("no se pudo bloquear", path));
+  return f;
+}
+
+Status File::readAt(std::uint64_t off, void* buf, std::size_t n, std::size_t* got) const {
+  std::size_t done = 0;
+  auto* p = static_cast<char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return Status::ioError(errnoText("error de lectura en", path_));
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  *got = done;
+  return Status::ok();
+}
+
+Status File::readExact(std::uint64_t off, void* buf, std::size_t n) const {
+  std::size_t got = 0;
+  ORV_RETURN_IF_ERROR(readAt(off, buf, n, &got));
+  if (got != n)
+    return Status::corruption(path_ + ": lectura más allá del final (posición " + std::to_string(off) +
+                              ", " + std::to_string(n) + " bytes)");
+  return Status::ok();
+}
+
+Status File::writeAt(std::uint64_t off, const void* buf, std::size_t n) {
+  std::size_t done = 0;
+  const auto* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return Status::ioError(errnoText("error de escritura en", path_));
+    }
+    done += static_cast<std::size_t>(r);
+  }
+  return Status::ok();
+}
+
+Result<std::uint64_t> File::size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return Status::ioError(errnoText("fstat", path_));
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Status File::truncate(std::uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::ioError(errnoText("ftruncate", path_));
+  return Status::ok();
+}
+
+Status File::sync() {
+  if (::fdatasync(fd_) != 0) return Status::ioError(errnoText("fdatasync", path_));
+  return Status::ok();
+}
+
+Status File::tryLock(std::uint64_t off, std::uint64_t len, bool exclusive) {
+  int err = ofdLock(fd_, F_OFD_SETLK, exclusive ? F_WRLCK : F_RDLCK, off, len);
+  if (err == 0) return Status::ok();
+  if (err == EAGAIN || err == EACCES) return Status::busy(path_);
+  return Status::ioError(path_ + ": " + std::strerror(err));
+}
+
+Status File::lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
+  int err = ofdLock(fd_, F_OFD_SETLKW, exclusive ? F_WRLCK : F_RDLCK, off, len);
+  if (err == 0) return Status::ok();
+  if (err == EDEADLK) return Status::busy(path_ + " (interbloqueo)");
+  return Status::ioError(path_ + ": " + std::strerror(err));
+}
+
+Status File::unlock(std::uint64_t off, std::uint64_t len) {
+  int err = ofdLock(fd_, F_OFD_SETLK, F_UNLCK, off, len);
+  if (err == 0) return Status::ok();
+  return Status::ioError(path_ + ": " + std::strerror(err));
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Status removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    return Status::ioError(errnoText("no se pudo borrar", path));
+  return Status::ok();
+}
+
+Status renameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return Status::ioError(errnoText("no se pudo renombrar " + from + " a", to));
+  return Status::ok();
+}
+
+}  // namespace orv::tables

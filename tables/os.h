@@ -1,0 +1,77 @@
+// The operating-system seam of the table engine: files read and written at
+// offsets, and byte-range locks that other processes (and other xBase
+// engines following the same convention) see.
+//
+// Locks are open-file-description locks (Linux F_OFD_SETLK): they belong to
+// the open file, not to the process, so closing another handle of the same
+// file never drops them, and two handles in one process conflict like two
+// processes do. A lock is either shared (read) or exclusive (write).
+//
+// Share modes: every open takes a lock on the byte kOpenModeByte, shared for
+// a shared open and exclusive for an exclusive one, without waiting. So an
+// exclusive open fails with Status::Busy while anyone has the file open, and
+// a shared open fails with Status::Busy while someone holds it exclusively.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tables/status.h"
+
+namespace orv::tables {
+
+enum class ShareMode { Shared, Exclusive };
+
+// Lock offsets of the FoxPro convention (see docs/table-format.md).
+inline constexpr std::uint64_t kLockBase = 0x7FFFFFFEull;           // header / append lock of a .dbf, index lock of a .cdx
+inline constexpr std::uint64_t kOpenModeByte = 0x7FFFFFFFull;       // share-mode emulation
+inline constexpr std::uint64_t recordLockOffset(std::uint32_t recno) { return kLockBase - recno; }
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file (read-write when `write`), taking the share-mode lock.
+  static Result<File> open(const std::string& path, bool write, ShareMode share);
+  // Creates a new file (truncating an existing one only when `truncate`), exclusively.
+  static Result<File> create(const std::string& path, bool truncate);
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  ShareMode shareMode() const { return share_; }
+
+  // Reads exactly n bytes at off; a short read is Corruption ("past the end of <file>").
+  Status readExact(std::uint64_t off, void* buf, std::size_t n) const;
+  // Reads up to n bytes; *got tells how many.
+  Status readAt(std::uint64_t off, void* buf, std::size_t n, std::size_t* got) const;
+  Status writeAt(std::uint64_t off, const void* buf, std::size_t n);
+  Result<std::uint64_t> size() const;
+  Status truncate(std::uint64_t size);
+  Status sync();
+  void close();
+
+  // Byte-range locks on this open file description.
+  // tryLock: one attempt; Busy when another holder conflicts.
+  Status tryLock(std::uint64_t off, std::uint64_t len, bool exclusive);
+  // lock: waits until granted.
+  Status lock(std::uint64_t off, std::uint64_t len, bool exclusive);
+  Status unlock(std::uint64_t off, std::uint64_t len);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  ShareMode share_ = ShareMode::Shared;
+};
+
+bool fileExists(const std::string& path);
+Status removeFile(const std::string& path);
+// Atomic replace of `to` by `from` (rename(2)); both in one folder.
+Status renameFile(const std::string& from, const std::string& to);
+
+}  // namespace orv::tables
