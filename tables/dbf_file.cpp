@@ -36,7 +36,7 @@ Result<std::unique_ptr<DbfFile>> DbfFile::create(const std::string& path, const 
                                                  bool overwrite) {
   auto h = layoutStructure(fields);
   if (!h) return Status::invalid(path + ": " + h.status().message());
-  auto f = File::create(path, overwrite);
+  auto f = overwrite ? File::replace(path) : File::create(path, false);
   if (!f) return f.status();
   std::string bytes = encodeHeader(*h);
   bytes += kEofMarker;
@@ -89,6 +89,12 @@ Status DbfFile::readRecord(std::uint32_t recno, std::string& out) const {
   if (recno == 0 || recno > kMaxRecords) return Status::invalid(path() + ": número de registro " + std::to_string(recno));
   out.resize(header_.recordLength);
   return file_.readExact(recordOffset(header_, recno), out.data(), out.size());
+}
+
+Status DbfFile::readRecords(std::uint32_t first, std::uint32_t n, std::string& out) const {
+  if (first == 0 || n == 0) return Status::invalid(path() + ": lectura de registros vacía");
+  out.resize(static_cast<std::size_t>(n) * header_.recordLength);
+  return file_.readExact(recordOffset(header_, first), out.data(), out.size());
 }
 
 Status DbfFile::writeRecord(std::uint32_t recno, std::string_view rec) {

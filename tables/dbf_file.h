@@ -62,6 +62,8 @@ class DbfFile {
   // REQUIRES: 1 <= recno <= recordCount(). Reads the whole record (flag byte first).
   Status readRecord(std::uint32_t recno, std::string& out) const;
   Status writeRecord(std::uint32_t recno, std::string_view rec);
+  // Reads records first .. first+n-1 back to back into `out` (sequential scans).
+  Status readRecords(std::uint32_t first, std::uint32_t n, std::string& out) const;
   // Appends one record under the append protocol; the new record is locked
   // for this file. Returns its number.
   Result<std::uint32_t> appendRecord(std::string_view rec);

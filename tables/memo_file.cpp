@@ -47,7 +47,7 @@ Result<std::unique_ptr<MemoFile>> MemoFile::open(const std::string& path, MemoKi
 }
 
 Result<std::unique_ptr<MemoFile>> MemoFile::create(const std::string& path, std::uint16_t blockSize) {
-  auto f = File::create(path, true);
+  auto f = File::replace(path);
   if (!f) return f.status();
   std::unique_ptr<MemoFile> m(new MemoFile(std::move(*f), MemoKind::Fpt));
   m->blockSize_ = blockSize;

@@ -108,6 +108,16 @@ Result<File> File::create(const std::string& path, bool truncate) {
   return f;
 }
 
+Result<File> File::replace(const std::string& path) {
+  if (fileExists(path)) {
+    auto f = open(path, true, ShareMode::Exclusive);
+    if (!f) return f.status();
+    ORV_RETURN_IF_ERROR(f->truncate(0));
+    return f;
+  }
+  return create(path, false);
+}
+
 Status File::readAt(std::uint64_t off, void* buf, std::size_t n, std::size_t* got) const {
   std::size_t done = 0;
   auto* p = static_cast<char*>(buf);

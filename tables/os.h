@@ -41,6 +41,9 @@ class File {
   static Result<File> open(const std::string& path, bool write, ShareMode share);
   // Creates a new file (truncating an existing one only when `truncate`), exclusively.
   static Result<File> create(const std::string& path, bool truncate);
+  // Creates a new file, or empties an existing one that nobody else has
+  // open (Busy otherwise: the file is not touched), left open exclusively.
+  static Result<File> replace(const std::string& path);
 
   bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
