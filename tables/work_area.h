@@ -115,9 +115,13 @@ class WorkArea final : public RecordSource {
   // Scopes on the controlling order: keys are compared on their own length
   // (a shorter scope key is a prefix). nullopt clears that end.
   Status setScope(std::optional<expr::Value> top, std::optional<expr::Value> bottom);
+  Status setScopeTop(std::optional<expr::Value> top);
+  Status setScopeBottom(std::optional<expr::Value> bottom);
   void clearScope();
   // A logical expression over the fields; "" clears the filter.
   Status setFilter(std::string_view expression);
+  // A code block filter (DBSETFILTER with a block only).
+  Status setFilterBlock(const expr::Value& block);
   const std::string& filterText() const { return filterText_; }
 
   // Current record. get() of a memo field returns a memo value (its text).
@@ -201,6 +205,7 @@ class WorkArea final : public RecordSource {
   Status bottomFrom();
   Status step(std::int64_t dir);
   Status refreshCursor();
+  Status encodeScope(const std::optional<expr::Value>& v, std::optional<std::string>& out);
   Order* controlling() { return order_ > 0 ? &orders_[static_cast<std::size_t>(order_ - 1)] : nullptr; }
 
   // Writing helpers (work_area_write.cpp).
@@ -229,6 +234,7 @@ class WorkArea final : public RecordSource {
   std::optional<std::string> scopeTop_, scopeBottom_;
   std::string filterText_;
   std::optional<expr::Expression> filter_;
+  expr::Value filterBlock_;
 
   std::uint32_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false;

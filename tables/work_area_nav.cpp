@@ -27,10 +27,10 @@ Status WorkArea::setEof() {
 
 Result<bool> WorkArea::visible() {
   if (ws_.settings().hideDeleted && !rec_.empty() && rec_[0] == kDeletedFlag) return false;
-  if (!filter_) return true;
+  if (!filter_ && !filterBlock_.isBlock()) return true;
   try {
     Workspace::EvalAreaGuard guard(ws_, this);
-    expr::Value v = filter_->eval(ws_.runtime(), *this);
+    expr::Value v = filter_ ? filter_->eval(ws_.runtime(), *this) : ws_.runtime().evalBlock(filterBlock_, {});
     if (!v.isLogical()) return Status::invalid(alias_ + ": el filtro \"" + filterText_ + "\" no es lógico");
     return v.logical();
   } catch (const expr::Error& e) {
@@ -283,27 +283,41 @@ Result<std::uint32_t> WorkArea::countVisible() {
   return n;
 }
 
-Status WorkArea::setScope(std::optional<expr::Value> top, std::optional<expr::Value> bottom) {
+Status WorkArea::encodeScope(const std::optional<expr::Value>& v, std::optional<std::string>& out) {
   Order* o = controlling();
   if (!o) return Status::invalid(alias_ + ": no hay un orden activo para el alcance");
-  auto encode = [&](const std::optional<expr::Value>& v, std::optional<std::string>& out) -> Status {
-    out.reset();
-    if (!v || v->isNil()) return Status::ok();
-    auto k = keyFromValue(*v, o->info.type, o->key.naturalLength(), false);
-    if (!k) return Status::invalid(alias_ + ": alcance: " + k.status().message());
-    out = std::move(*k);
-    return Status::ok();
-  };
-  ORV_RETURN_IF_ERROR(encode(top, scopeTop_));
-  return encode(bottom, scopeBottom_);
+  out.reset();
+  if (!v || v->isNil()) return Status::ok();
+  auto k = keyFromValue(*v, o->info.type, o->key.naturalLength(), false);
+  if (!k) return Status::invalid(alias_ + ": alcance: " + k.status().message());
+  out = std::move(*k);
+  return Status::ok();
 }
+
+Status WorkArea::setScope(std::optional<expr::Value> top, std::optional<expr::Value> bottom) {
+  ORV_RETURN_IF_ERROR(encodeScope(top, scopeTop_));
+  return encodeScope(bottom, scopeBottom_);
+}
+
+Status WorkArea::setScopeTop(std::optional<expr::Value> top) { return encodeScope(top, scopeTop_); }
+
+Status WorkArea::setScopeBottom(std::optional<expr::Value> bottom) { return encodeScope(bottom, scopeBottom_); }
 
 void WorkArea::clearScope() {
   scopeTop_.reset();
   scopeBottom_.reset();
 }
 
+Status WorkArea::setFilterBlock(const expr::Value& block) {
+  if (!block.isBlock()) return Status::invalid(alias_ + ": el filtro debe ser un bloque de código");
+  filter_.reset();
+  filterText_.clear();
+  filterBlock_ = block;
+  return Status::ok();
+}
+
 Status WorkArea::setFilter(std::string_view text) {
+  filterBlock_ = expr::Value();
   if (text.find_first_not_of(' ') == std::string_view::npos) {
     filter_.reset();
     filterText_.clear();

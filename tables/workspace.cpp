@@ -19,11 +19,11 @@ bool sameAlias(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-Workspace::Workspace(expr::Runtime& rt) : rt_(rt) { rt_.setWorkspace(this); }
+Workspace::Workspace(expr::Runtime& rt) : rt_(rt), previous_(rt.workspace()) { rt_.setWorkspace(this); }
 
 Workspace::~Workspace() {
   closeAll();
-  if (rt_.workspace() == this) rt_.setWorkspace(nullptr);
+  if (rt_.workspace() == this) rt_.setWorkspace(previous_);
 }
 
 Result<WorkArea*> Workspace::open(const std::string& path, std::string_view alias, const OpenOptions& opt,

@@ -47,7 +47,8 @@ class Workspace final : public expr::Workspace {
  public:
   static constexpr int kMaxAreas = 250;
 
-  // Installs itself as the runtime's workspace; uninstalls on destruction.
+  // Installs itself as the runtime's workspace; puts back the one it replaced
+  // on destruction.
   explicit Workspace(expr::Runtime& rt);
   ~Workspace() override;
   Workspace(const Workspace&) = delete;
@@ -99,6 +100,7 @@ class Workspace final : public expr::Workspace {
 
  private:
   expr::Runtime& rt_;
+  expr::Workspace* previous_;
   EngineSettings settings_;
   std::vector<std::unique_ptr<WorkArea>> areas_;  // index = number - 1
   int selected_ = 1;
