@@ -1,0 +1,134 @@
+// The page layer of the compound index: the open file, the index lock, the
+// change counter, a cache of decoded pages, write-back of changed pages and
+// the free-page list.
+//
+// Lock states of one CdxFile (byte kLockBase of the .cdx; OFD locks, so they
+// belong to this open file, not to the process):
+//   Idle     no lock; cached pages may be stale.
+//   Reading  shared lock, taken for the span of one cursor operation that
+//            reads a page not in the cache; the change counter (bytes 8-11 of
+//            the directory header) was compared on entry and the cache dropped
+//            when it had moved, so everything read under it is one snapshot.
+//   Writing  exclusive lock, re-entrant (beginWrite/endWrite); changed pages
+//            stay in the cache (evicted pages are written early, which is safe
+//            because no reader can look meanwhile); the outermost endWrite
+//            writes them, bumps the counter and unlocks.
+// An exclusively opened file skips the lock and the counter check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tables/cdx_format.h"
+#include "tables/os.h"
+#include "tables/status.h"
+
+namespace orv::tables::cdx {
+
+using NodeRef = std::shared_ptr<Node>;
+
+class Pager final {
+ public:
+  Pager(File file, bool exclusive);
+  ~Pager();
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
+
+  const std::string& path() const { return file_.path(); }
+  bool exclusive() const { return exclusive_; }
+
+  // Reads the directory header fields and the file size (on open).
+  Status load();
+
+  // Writing state. `*changed` tells whether another process changed the
+  // file since this cache was filled (the cache was dropped).
+  Status beginWrite(bool* changed);
+  Status endWrite();
+  bool writing() const { return writeDepth_ > 0; }
+  int writeDepth() const { return writeDepth_; }
+  // Forgets every change not yet written and reads the header again (after
+  // a failed change). REQUIRES: writing().
+  Status abandon();
+
+  // Reading state: a shared lock plus a counter check. No-op while writing
+  // or for exclusive files.
+  Status beginRead(bool* changed);
+  void endRead();
+  bool canRead() const { return exclusive_ || writeDepth_ > 0 || readHeld_; }
+
+  // Bumped whenever cached pages may no longer describe the tree a cursor
+  // saw: the cache was dropped or a change was made through this object.
+  std::uint64_t generation() const { return generation_; }
+  // Bumped only when the cache was dropped because the file changed.
+  std::uint64_t epoch() const { return epoch_; }
+  void noteChange() { ++generation_; modified_ = true; }
+
+  // A cached page, or nullptr.
+  NodeRef cached(std::uint32_t off) {
+    auto it = map_.find(off);
+    if (it == map_.end()) return nullptr;
+    it->second.node->referenced = true;
+    return it->second.node;
+  }
+  // A page, from the cache or read and decoded. REQUIRES: canRead().
+  Result<NodeRef> fetch(std::uint32_t off, int keyLen, std::uint8_t pad);
+  // A new empty page at `off` (just allocated), marked changed.
+  NodeRef create(std::uint32_t off, int keyLen, std::uint8_t pad, std::uint16_t attr);
+  void markDirty(const NodeRef& node);
+
+  // Page allocation. REQUIRES: writing().
+  Result<std::uint32_t> allocate();
+  std::uint32_t allocateAtEnd(std::uint32_t pages);
+  void release(std::uint32_t off);
+  // Writes bytes straight to the file (bulk loads, headers). REQUIRES: writing().
+  Status writeDirect(std::uint32_t off, const std::uint8_t* data, std::size_t n);
+  Status readRaw(std::uint32_t off, std::uint8_t* data, std::size_t n);
+  // Forgets a cached page (its bytes were rewritten directly).
+  void forget(std::uint32_t off);
+  void dropCache();
+
+  std::uint64_t fileSize() const { return fileSize_; }
+  std::uint64_t pageCount() const { return fileSize_ / kPageSize; }
+  std::uint32_t directoryRoot() const { return dirRoot_; }
+  void setDirectoryRoot(std::uint32_t root) { dirRoot_ = root; headerDirty_ = true; }
+  void setCacheLimit(std::size_t bytes) { cacheLimit_ = bytes; }
+
+ private:
+  struct Slot {
+    NodeRef node;
+    std::size_t bytes = 0;
+  };
+  Status revalidate(bool* changed);
+  void insert(const NodeRef& node);
+  Status evictIfNeeded();
+  Status writeNode(const Node& node);
+  Status writeBack();
+
+  File file_;
+  bool exclusive_;
+  int writeDepth_ = 0;
+  bool readHeld_ = false;
+  bool modified_ = false;
+  bool headerDirty_ = false;
+  bool loaded_ = false;
+  std::uint64_t generation_ = 1;
+  std::uint64_t epoch_ = 1;
+  std::uint64_t fileSize_ = 0;
+  std::uint32_t counter_ = 0;
+  std::uint32_t dirRoot_ = 0;
+  std::uint32_t freeHead_ = 0;
+  std::unordered_map<std::uint32_t, Slot> map_;
+  std::deque<std::pair<std::uint32_t, Node*>> clock_;
+  std::vector<std::uint32_t> dirty_;  // offsets of pages that turned dirty (may repeat)
+  std::unordered_map<std::uint32_t, std::uint32_t> freed_;  // freed page -> next free page, unwritten
+  std::size_t cacheBytes_ = 0;
+  std::size_t cacheLimit_ = 64u << 20;
+  std::vector<std::uint8_t> scratch_;
+};
+
+}  // namespace orv::tables::cdx
