@@ -1,0 +1,106 @@
+// A worker process for the multi-process tests: appends, replaces and
+// increments a shared counter in one table with a multi-tag index, as one
+// workstation would. Usage: tables_worker TABLE INDEX ID ITERATIONS
+// Prints "ok <appends> <increments>" and exits 0, or prints the failure and exits 1.
+// With ITERATIONS "abrir-S" or "abrir-E" it only tries a shared or exclusive
+// open and prints "abierta" or "ocupada".
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "expr/runtime.h"
+#include "tables/work_area.h"
+#include "tables/workspace.h"
+#include "worker_record.h"
+
+using namespace orv::tables;
+using orv::expr::Value;
+
+namespace {
+
+int fail(const std::string& what, const Status& s) {
+  std::printf("fallo %s: %s\n", what.c_str(), s.toString().c_str());
+  return 1;
+}
+
+// Retries a lock until granted (another worker holds it for a moment).
+Status lockWithRetry(WorkArea& a, std::uint32_t recno) {
+  for (int i = 0;; ++i) {
+    Status s = a.lockRecord(recno);
+    if (!s.isBusy()) return s;
+    std::this_thread::sleep_for(std::chrono::microseconds(100 + (i % 10) * 50));
+  }
+}
+
+Status writeRow(WorkArea& a, const orv::tables::testing::WorkerRow& row) {
+  ORV_RETURN_IF_ERROR(a.put("TIPO", Value(row.tipo)));
+  ORV_RETURN_IF_ERROR(a.put("NUMERO", Value(row.numero)));
+  ORV_RETURN_IF_ERROR(a.put("NO_PARTE", Value(row.noParte)));
+  ORV_RETURN_IF_ERROR(a.put("FEC_TRA", Value(row.fecha)));
+  ORV_RETURN_IF_ERROR(a.put("NOTA", Value(row.nota)));
+  return a.put("CHECK", Value(row.check()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::printf("uso: tables_worker TABLA INDICE ID ITERACIONES\n");
+    return 2;
+  }
+  int id = std::atoi(argv[3]);
+  std::string mode = argv[4];
+  int iterations = std::atoi(argv[4]);
+  orv::expr::Runtime rt;
+  Workspace ws(rt);
+  OpenOptions opt;
+  if (mode == "abrir-S" || mode == "abrir-E") {
+    opt.share = mode == "abrir-E" ? ShareMode::Exclusive : ShareMode::Shared;
+    auto a = ws.open(argv[1], "PRUEBA", opt);
+    std::printf("%s\n", a ? "abierta" : a.status().isBusy() ? "ocupada" : a.status().toString().c_str());
+    return 0;
+  }
+  opt.indexes = {argv[2]};
+  auto opened = ws.open(argv[1], "TRAN", opt);
+  if (!opened) return fail("abrir", opened.status());
+  WorkArea& a = **opened;
+  std::mt19937 rng(static_cast<unsigned>(id) * 7919u);
+  int appends = 0, increments = 0;
+  for (int i = 0; i < iterations; ++i) {
+    auto row = orv::tables::testing::WorkerRow::make(id, i, rng());
+    Status s = a.appendBlank();
+    if (s) s = writeRow(a, row);
+    if (s) s = a.unlockAll();
+    if (!s) return fail("agregar", s);
+    ++appends;
+
+    if (i % 3 == 0) {  // rewrite a random record (not the counter) under its lock
+      auto count = a.recCount();
+      if (!count) return fail("contar", count.status());
+      std::uint32_t r = 2 + rng() % (*count - 1);
+      if (!(s = a.goTo(r))) return fail("ir", s);
+      if (!(s = lockWithRetry(a, r))) return fail("bloquear", s);
+      auto tipo = a.get("TIPO");
+      auto numero = a.get("NUMERO");
+      if (!tipo || !numero) return fail("leer", tipo ? numero.status() : tipo.status());
+      auto changed = orv::tables::testing::WorkerRow::rewrite(tipo->text(), numero->text(), rng());
+      if (!(s = writeRow(a, changed))) return fail("reemplazar", s);
+      if (!(s = a.unlockAll())) return fail("liberar", s);
+    }
+
+    // The shared counter: lock, read fresh, add one, write, unlock.
+    if (!(s = a.goTo(1))) return fail("ir al contador", s);
+    if (!(s = lockWithRetry(a, 1))) return fail("bloquear el contador", s);
+    auto v = a.get("CONTADOR");
+    if (!v) return fail("leer el contador", v.status());
+    if (!(s = a.put("CONTADOR", Value(v->number() + orv::expr::Number::fromInt(1))))) return fail("contar", s);
+    if (!(s = a.unlockAll())) return fail("liberar el contador", s);
+    ++increments;
+  }
+  Status s = ws.closeAll();
+  if (!s) return fail("cerrar", s);
+  std::printf("ok %d %d\n", appends, increments);
+  return 0;
+}
