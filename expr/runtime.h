@@ -47,7 +47,9 @@ class FieldSource {
   // Throws expr::Error when the value does not fit the field or the record is not writable.
   virtual void putField(int index, const Value& value) = 0;
   // Changes whenever the set or order of fields changes, so compiled
-  // expressions may cache field positions per layout.
+  // expressions may cache field positions per layout. Two sources that
+  // report the same id must have the same fields in the same order (a
+  // process-wide counter or a hash of the field list both serve).
   virtual std::uint64_t layoutId() const = 0;
 };
 
@@ -66,19 +68,31 @@ using Function = std::function<Value(Runtime& rt, std::vector<Value>& args)>;
 
 class FunctionRegistry {
  public:
+  FunctionRegistry();
+  FunctionRegistry(const FunctionRegistry&) = delete;
+  FunctionRegistry& operator=(const FunctionRegistry&) = delete;
+
   // Names are case-insensitive; registering an existing name replaces it.
   void add(std::string_view name, Function fn);
   const Function* find(std::string_view name) const;  // nullptr when unknown
   bool contains(std::string_view name) const { return find(name) != nullptr; }
   std::vector<std::string> names() const;
 
+  // Process-unique and new after every add(): compiled calls cache the
+  // function they resolved under this stamp. Pointers returned by find()
+  // stay valid for the registry's lifetime, even after a replacement.
+  std::uint64_t stamp() const { return stamp_; }
+
  private:
-  std::unordered_map<std::string, Function> fns_;
+  std::unordered_map<std::string, std::unique_ptr<Function>> fns_;
+  std::vector<std::unique_ptr<Function>> replaced_;
+  std::uint64_t stamp_;
 };
 
 // Process-wide (public) and private named values. Names are case-insensitive.
 // Private values belong to the innermost open scope and hide publics of the
-// same name until the scope closes.
+// same name until the scope closes. A private declared while no scope is open
+// goes to an outermost scope that stays until popScope() closes it.
 class Variables {
  public:
   bool exists(std::string_view name) const;
@@ -91,10 +105,20 @@ class Variables {
   void release(std::string_view name);
   void pushScope();
   void popScope();  // releases the privates of the innermost scope
+  int scopeDepth() const { return static_cast<int>(privates_.size()); }
+
+  // REQUIRES: `upperName` is already upper case (the evaluator's fast path).
+  Value* lookup(std::string_view upperName);
+  const Value* lookup(std::string_view upperName) const;
 
  private:
-  std::unordered_map<std::string, Value> publics_;
-  std::vector<std::unordered_map<std::string, Value>> privates_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using Map = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+  Map publics_;
+  std::vector<Map> privates_;
 };
 
 // A compiled expression: compile once, evaluate many times.
@@ -121,6 +145,12 @@ class Expression {
   std::shared_ptr<const Impl> impl_;
 };
 
+namespace detail {
+struct RuntimeState;  // evaluation state private to the language (eval.h)
+}
+
+// Not thread-safe: one thread uses a Runtime at a time. Compiled expressions
+// may be shared between threads that each use their own Runtime.
 class Runtime {
  public:
   Runtime();  // with the standard library registered
@@ -143,12 +173,27 @@ class Runtime {
   // The keyed store of ESTATICA (names upper-cased).
   std::map<std::string, Value>& keyedStore() { return keyed_; }
 
+  // The work area field names resolve against: the one passed to
+  // Expression::eval while it runs, else the workspace's current area.
+  FieldSource* currentArea();
+  // Limits the calls, block evaluations and loop turns of the runtime's
+  // life (0, the default, is no limit); past it evaluation raises
+  // "Límite de ejecución excedido". For untrusted input such as fuzzing.
+  void setStepLimit(std::uint64_t steps);
+  // A new array, tracked so that arrays and blocks referring to each other
+  // in a cycle are reclaimed (collectCycles, and when the runtime ends).
+  Value newArray(Array items = Array());
+  // Frees arrays and block frames that only keep each other alive.
+  void collectCycles();
+
+  detail::RuntimeState& state() { return *state_; }
+
  private:
+  std::unique_ptr<detail::RuntimeState> state_;
   Variables vars_;
   FunctionRegistry functions_;
   Workspace* workspace_ = nullptr;
   std::map<std::string, Value> keyed_;
-  std::unordered_map<std::string, Expression> cache_;
 };
 
 }  // namespace orv::expr

@@ -27,6 +27,8 @@ class Number {
   Number() = default;  // exact 0, scale 0
   static Number fromInt(std::int64_t v);
   static Number fromDouble(double v);
+  // A binary value kept as such (SQRT and the like), displayed with `decimals` decimals.
+  static Number approx(double v, int decimals);
   // Decimal text with optional sign, digits, point and decimals ("-12.50").
   // Leading and trailing blanks are ignored. Empty or malformed text gives nullopt.
   static std::optional<Number> parse(std::string_view text);
@@ -64,7 +66,17 @@ class Number {
   friend bool operator==(const Number& a, const Number& b) { return a.compare(b) == 0; }
   friend bool operator<(const Number& a, const Number& b) { return a.compare(b) < 0; }
 
+  // The same value carried with `decimals` display decimals (rounded half
+  // away from zero when decimals are dropped).
+  Number withScale(int decimals) const;
+
  private:
+  static Number exact(__int128 mantissa, int scale);
+  // A binary result; raises "Desbordamiento numérico" when it is not finite.
+  static Number inexact(double v, int scale);
+  // An exact copy of a binary value through its shortest decimal form; nullopt when too long.
+  static std::optional<Number> exactFromDouble(double v);
+
   __int128 mant_ = 0;   // valid when exact_
   double dbl_ = 0.0;    // valid when !exact_
   std::int8_t scale_ = 0;
@@ -104,6 +116,8 @@ enum class Type : std::uint8_t { Nil, Character, Numeric, Date, Logical, Array, 
 
 // The one-letter type of VALTYPE(): "U", "C", "N", "D", "L", "A", "B", "M".
 char typeLetter(Type t);
+// The Spanish name of a type for messages ("carácter", "numérico", ...).
+const char* typeNameOf(Type t);
 
 class Value;
 using Array = std::vector<Value>;
@@ -126,7 +140,9 @@ class Value {
   Value(ArrayRef a) : type_(Type::Array), v_(std::move(a)) {}
   Value(BlockRef b) : type_(Type::Block), v_(std::move(b)) {}
   static Value memo(std::string text);
-  static Value array(Array items = {});
+  // Arrays must be made here (or through the runtime): nested arrays then
+  // release without deep recursion.
+  static Value array(Array items);  // no default: v.array() must name the accessor
 
   Type type() const { return type_; }
   bool isNil() const { return type_ == Type::Nil; }
