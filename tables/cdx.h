@@ -31,12 +31,17 @@ namespace orv::tables {
 
 enum class KeyType : char { Character = 'C', Numeric = 'N', Date = 'D' };
 
-// Key encodings whose byte order is the value order.
+// Key encodings.
 // Numeric and date keys take 8 bytes (an IEEE double, big-endian, sign bit
 // flipped for values >= 0, every bit inverted for negative values; -0.0 is
-// stored as 0.0). A date is its Julian day number; the empty date is 0, which
-// sorts before every real date. Character keys are Windows-1252 bytes,
-// blank-padded (or cut) to the key length.
+// stored as 0.0), so that their byte order is the value order. A date is its
+// Julian day number; the empty date is 0, which sorts before every real date.
+// Character keys are Windows-1252 bytes, blank-padded (or cut) to the key
+// length; they sort by the character collation: ASCII in byte order, each
+// accented letter right after its base letter (A Á À ... B C Ç ... N Ñ O Ó
+// ...), as the files of other xBase engines are ordered. compareKeys() is
+// that order (<0, 0, >0), comparing on the shorter length.
+int compareKeys(KeyType type, std::string_view a, std::string_view b);
 std::string encodeNumericKey(double v);
 std::string encodeDateKey(std::int32_t julianDay);  // 0 = empty date
 std::string encodeCharacterKey(std::string_view text, int keyLength);

@@ -193,7 +193,7 @@ Status buildCdxTag(CdxFile::Impl& f, const TagInfo& info,
                    const std::function<bool(std::string& key, std::uint32_t& recno)>& next) {
   ORV_RETURN_IF_ERROR(validateTag(f.path(), info));
   const std::uint8_t pad = info.type == KeyType::Character ? cdx::kCharPad : cdx::kBinaryPad;
-  cdx::KeySorter sorter(info.keyLength, f.sortMemory);
+  cdx::KeySorter sorter(info.keyLength, f.sortMemory, cdx::orderFor(pad));
   ORV_RETURN_IF_ERROR(gather(f.path(), info, pad, next, sorter));
 
   ORV_RETURN_IF_ERROR(f.beginWrite());

@@ -87,7 +87,8 @@ class TagChecker final {
       const std::uint8_t* k = node.key(i);
       const std::uint32_t rec = node.recnos[i];
       if (any_) {
-        const int c = std::memcmp(prevKey_.data(), k, keyLen_);
+        const int c = cdx::compareKeys(reinterpret_cast<const std::uint8_t*>(prevKey_.data()), k, keyLen_,
+                                       tag_.tree.order());
         if (c > 0 || (c == 0 && (tag_.info.unique || prevRec_ >= rec)))
           return fault(node.offset, "entrada " + std::to_string(i) + " fuera de orden o repetida");
       }

@@ -27,7 +27,8 @@ struct AlwaysBefore {
 class CdxCursor final : public CdxFile::Cursor {
  public:
   CdxCursor(CdxFile::Impl& f, const CdxTagState& tag)
-      : f_(f), header_(tag.tree.header), keyLen_(tag.tree.keyLen), desc_(tag.info.descending) {
+      : f_(f), header_(tag.tree.header), keyLen_(tag.tree.keyLen), desc_(tag.info.descending),
+        order_(tag.tree.order()) {
     key_.assign(static_cast<std::size_t>(keyLen_), '\0');
   }
 
@@ -50,6 +51,7 @@ class CdxCursor final : public CdxFile::Cursor {
   enum class State { Nowhere, Entry, Eof };
 
   cdx::Pager& pager() { return f_.pager(); }
+  const std::uint8_t* order() const { return order_; }
   Status tree(const cdx::Tree** out);
   Status edge(bool storageLast);
   template <class Before>
@@ -79,6 +81,7 @@ class CdxCursor final : public CdxFile::Cursor {
   std::uint32_t header_;
   int keyLen_;
   bool desc_;
+  const std::uint8_t* order_;
   State state_ = State::Nowhere;
   bool bof_ = false;
   bool found_ = false;
@@ -95,6 +98,7 @@ Status CdxCursor::tree(const cdx::Tree** out) {
   const CdxTagState* t = f_.tagByHeader(header_);
   if (!t) return Status::notFound(f_.path() + ": la etiqueta ya no existe");
   *out = &t->tree;
+  order_ = t->tree.order();
   return Status::ok();
 }
 
@@ -182,9 +186,9 @@ Status CdxCursor::seek(std::string_view key) {
   ORV_RETURN_IF_ERROR(scope.enter());
   bof_ = false;
   if (!desc_) {
-    ORV_RETURN_IF_ERROR(locate(cdx::PrefixBefore{p, len, false}));
+    ORV_RETURN_IF_ERROR(locate(cdx::PrefixBefore{p, len, false, order()}));
   } else {
-    ORV_RETURN_IF_ERROR(locate(cdx::PrefixBefore{p, len, true}));
+    ORV_RETURN_IF_ERROR(locate(cdx::PrefixBefore{p, len, true, order()}));
     bool none = false;
     ORV_RETURN_IF_ERROR(stepBackFromLocated(&none));
     if (none) leaf_.reset();
@@ -207,7 +211,7 @@ Status CdxCursor::seekLast(std::string_view key) {
   ORV_RETURN_IF_ERROR(scope.enter());
   bof_ = false;
   if (!desc_) {
-    ORV_RETURN_IF_ERROR(locate(cdx::PrefixBefore{p, len, true}));
+    ORV_RETURN_IF_ERROR(locate(cdx::PrefixBefore{p, len, true, order()}));
     bool none = false;
     ORV_RETURN_IF_ERROR(stepBackFromLocated(&none));
     if (!none) {
@@ -218,7 +222,7 @@ Status CdxCursor::seekLast(std::string_view key) {
       }
     }
   } else {
-    ORV_RETURN_IF_ERROR(locate(cdx::PrefixBefore{p, len, false}));
+    ORV_RETURN_IF_ERROR(locate(cdx::PrefixBefore{p, len, false, order()}));
     if (leaf_) {
       load();
       if (matches(prefix)) {
@@ -241,7 +245,7 @@ Status CdxCursor::gotoEntry(std::string_view key, std::uint32_t recno) {
   std::memcpy(full.data(), key.data(), key.size());
   const auto* k = reinterpret_cast<const std::uint8_t*>(full.data());
   bof_ = false;
-  ORV_RETURN_IF_ERROR(locate(cdx::ExactBefore{k, recno, keyLen_}));
+  ORV_RETURN_IF_ERROR(locate(cdx::ExactBefore{k, recno, keyLen_, order()}));
   bool exact = leaf_ && leaf_->recnos[idx_] == recno && std::memcmp(leaf_->key(idx_), k, keyLen_) == 0;
   if (!exact && desc_) {
     bool none = false;
@@ -282,7 +286,7 @@ Status CdxCursor::step(int dir, bool* fellOff) {
   CdxReadScope scope(f_);
   if (!leaf_ || gen_ != pager().generation()) {
     ORV_RETURN_IF_ERROR(scope.enter());
-    ORV_RETURN_IF_ERROR(locate(cdx::ExactBefore{reinterpret_cast<const std::uint8_t*>(key_.data()), recno_, keyLen_}));
+    ORV_RETURN_IF_ERROR(locate(cdx::ExactBefore{reinterpret_cast<const std::uint8_t*>(key_.data()), recno_, keyLen_, order()}));
     const bool exact = leaf_ && leaf_->recnos[idx_] == recno_ &&
                        std::memcmp(leaf_->key(idx_), key_.data(), static_cast<std::size_t>(keyLen_)) == 0;
     if (!exact) {  // the entry went away: the one after it, or the one before it
@@ -351,8 +355,8 @@ Status CdxCursor::crossLeaves(int dir, CdxReadScope& scope, bool* fellOff, bool*
     if (!n->isLeaf() || (dir > 0 ? n->left : n->right) != cur->offset)
       return Status::corruption(cdx::pageError(f_.path(), off, "enlaces entre hojas inconsistentes"));
     if (n->count > 0 && cur->count > 0) {
-      const int c = dir > 0 ? std::memcmp(cur->key(cur->count - 1), n->key(0), keyLen_)
-                            : std::memcmp(n->key(n->count - 1), cur->key(0), keyLen_);
+      const int c = dir > 0 ? cdx::compareKeys(cur->key(cur->count - 1), n->key(0), keyLen_, order())
+                            : cdx::compareKeys(n->key(n->count - 1), cur->key(0), keyLen_, order());
       if (c > 0) return Status::corruption(cdx::pageError(f_.path(), off, "hojas vecinas fuera de orden"));
     }
     cur = n;

@@ -7,6 +7,42 @@
 
 namespace orv::tables::cdx {
 
+namespace {
+
+struct Orders {
+  std::uint8_t binary[256];
+  std::uint8_t character[256];
+  Orders() {
+    for (int b = 0; b < 256; ++b) binary[b] = static_cast<std::uint8_t>(b);
+    // Bytes in ascending character order: ASCII order, with the Windows-1252
+    // accented letters placed after their base letter.
+    static const char* const kUpper = "A\xC1\xC0\xC2\xC4\xC3\xC5" "BC\xC7" "DE\xC9\xC8\xCA\xCB" "FGHI\xCD\xCC\xCE\xCF"
+                                      "JKLMN\xD1" "O\xD3\xD2\xD4\xD6\xD5" "PQRSTU\xDA\xD9\xDB\xDC" "VWXY\xDD" "Z";
+    static const char* const kLower = "a\xE1\xE0\xE2\xE4\xE3\xE5" "bc\xE7" "de\xE9\xE8\xEA\xEB" "fghi\xED\xEC\xEE\xEF"
+                                      "jklmn\xF1" "o\xF3\xF2\xF4\xF6\xF5" "pqrstu\xFA\xF9\xFB\xFC" "vwxy\xFD\xFF" "z";
+    bool placed[256] = {};
+    int next = 0;
+    auto put = [&](int b) {
+      if (!placed[b]) character[b] = static_cast<std::uint8_t>(next++), placed[b] = true;
+    };
+    for (int b = 0; b < 'A'; ++b) put(b);
+    for (const char* p = kUpper; *p; ++p) put(static_cast<std::uint8_t>(*p));
+    for (int b = 'Z' + 1; b < 'a'; ++b) put(b);
+    for (const char* p = kLower; *p; ++p) put(static_cast<std::uint8_t>(*p));
+    for (int b = 'z' + 1; b < 256; ++b) put(b);
+  }
+};
+
+const Orders& orders() {
+  static const Orders o;
+  return o;
+}
+
+}  // namespace
+
+const std::uint8_t* binaryOrder() { return orders().binary; }
+const std::uint8_t* characterOrder() { return orders().character; }
+
 std::string pageError(const std::string& file, std::uint32_t page, const std::string& what) {
   return file + ": página del índice en la posición " + std::to_string(page) + ": " + what;
 }
@@ -68,7 +104,7 @@ Status decodeLeaf(const std::uint8_t* p, int keyLen, std::uint8_t pad, const std
     if (dup > 0) std::memcpy(dst, dst - keyLen, dup);
     std::memcpy(dst + dup, p + keyPos, len);
     std::memset(dst + dup + len, pad, trail);
-    if (i > 0 && std::memcmp(dst - keyLen, dst, keyLen) > 0)
+    if (i > 0 && compareKeys(dst - keyLen, dst, keyLen, orderFor(pad)) > 0)
       return Status::corruption(pageError(file, at, "claves fuera de orden"));
     out->recnos[i] = rec;
     stored += len;
@@ -81,8 +117,8 @@ Status decodeLeaf(const std::uint8_t* p, int keyLen, std::uint8_t pad, const std
   return Status::ok();
 }
 
-Status decodeInterior(const std::uint8_t* p, int keyLen, const std::string& file, std::uint64_t fileSize,
-                      Node* out) {
+Status decodeInterior(const std::uint8_t* p, int keyLen, std::uint8_t pad, const std::string& file,
+                      std::uint64_t fileSize, Node* out) {
   const std::uint32_t at = out->offset;
   const int n = out->count;
   if (n < 1 || n > interiorCapacity(keyLen))
@@ -98,7 +134,7 @@ Status decodeInterior(const std::uint8_t* p, int keyLen, const std::string& file
     if (!validChild(out->children[i], at, fileSize))
       return Status::corruption(pageError(file, at, "puntero a página inválido (" +
                                                         std::to_string(out->children[i]) + ")"));
-    if (i > 0 && std::memcmp(out->key(i - 1), out->key(i), keyLen) > 0)
+    if (i > 0 && compareKeys(out->key(i - 1), out->key(i), keyLen, orderFor(pad)) > 0)
       return Status::corruption(pageError(file, at, "claves fuera de orden"));
   }
   out->stored = 0;
@@ -207,7 +243,7 @@ Status decodeNode(const std::uint8_t* page, int keyLen, std::uint8_t pad, const 
     if (link != kNoPage && !validChild(link, at, fileSize))
       return Status::corruption(pageError(file, at, "enlace a página vecina inválido (" + std::to_string(link) + ")"));
   if (out->isLeaf()) return decodeLeaf(page, keyLen, pad, file, out);
-  return decodeInterior(page, keyLen, file, fileSize, out);
+  return decodeInterior(page, keyLen, pad, file, fileSize, out);
 }
 
 namespace {

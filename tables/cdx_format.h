@@ -41,6 +41,13 @@
 //   keyLen - dup - trail bytes (dup: bytes shared with the previous key;
 //   trail: pad bytes dropped at the end, blank for character keys and 0 for
 //   numeric and date keys). 488 - free = entries * bytesPerEntry + stored.
+//
+// Key order: numeric and date keys compare as bytes. Character keys are
+// stored as plain Windows-1252 bytes but compare through a collation: ASCII
+// keeps its byte order, and each accented letter sorts right after its base
+// letter (A Á À Â Ä Ã Å B C Ç D E É ... N Ñ O Ó ...), lower case likewise;
+// the other engine's files are ordered that way ("ÉCIJA" between "DIAZ" and
+// "FERNÁNDEZ"). Equal bytes are equal weights, so equality stays memcmp.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +83,17 @@ inline constexpr std::uint8_t kSignature = 1;
 inline constexpr std::uint8_t kCharPad = 0x20;
 inline constexpr std::uint8_t kBinaryPad = 0x00;
 
+// Weight of each byte (a permutation of 0..255) for the two key orders.
+const std::uint8_t* binaryOrder();
+const std::uint8_t* characterOrder();
+inline const std::uint8_t* orderFor(std::uint8_t pad) { return pad == kCharPad ? characterOrder() : binaryOrder(); }
+// <0, 0, >0 as a sorts before, with, after b on n bytes.
+inline int compareKeys(const std::uint8_t* a, const std::uint8_t* b, int n, const std::uint8_t* order) {
+  for (int i = 0; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<int>(order[a[i]]) - static_cast<int>(order[b[i]]);
+  return 0;
+}
+
 // Places inside the file, for corruption messages.
 std::string pageError(const std::string& file, std::uint32_t page, const std::string& what);
 
@@ -96,7 +114,7 @@ Status decodeHeader(const std::uint8_t* page, const std::string& file, std::uint
 void encodeHeader(const Header& h, std::uint8_t* page);
 bool expressionsFit(const std::string& keyExpr, const std::string& forExpr);
 
-// A page decoded: full keys side by side, so searches are plain memcmp.
+// A page decoded: full keys side by side, so searches compare in place.
 struct Node {
   std::uint32_t offset = 0;
   std::uint16_t attr = 0;

@@ -5,8 +5,15 @@
 #include <cstring>
 
 #include "tables/cdx.h"
+#include "tables/cdx_format.h"
 
 namespace orv::tables {
+
+int compareKeys(KeyType type, std::string_view a, std::string_view b) {
+  const auto* order = type == KeyType::Character ? cdx::characterOrder() : cdx::binaryOrder();
+  return cdx::compareKeys(reinterpret_cast<const std::uint8_t*>(a.data()), reinterpret_cast<const std::uint8_t*>(b.data()),
+                          static_cast<int>(std::min(a.size(), b.size())), order);
+}
 
 std::string encodeNumericKey(double v) {
   if (v == 0.0) v = 0.0;  // -0.0 sorts with 0.0

@@ -3,6 +3,8 @@
 // little-endian), in a temporary file that disappears when closed.
 #include "tables/cdx_sort.h"
 
+#include "tables/cdx_format.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +22,8 @@ namespace {
 constexpr std::size_t kRunBuffer = 64 * 1024;
 }
 
-KeySorter::KeySorter(int keyLen, std::size_t memory) : keyLen_(keyLen), memory_(memory) {}
+KeySorter::KeySorter(int keyLen, std::size_t memory, const std::uint8_t* order)
+    : keyLen_(keyLen), memory_(memory), order_(order) {}
 
 KeySorter::~KeySorter() {
   if (tmp_) std::fclose(tmp_);
@@ -33,10 +36,8 @@ Status KeySorter::add(const std::uint8_t* key, std::uint32_t recno) {
     items_.reserve(chunkEntries_);
   }
   Item it;
-  std::uint8_t head[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  std::memcpy(head, key, std::min(keyLen_, 8));
   it.prefix = 0;
-  for (std::uint8_t b : head) it.prefix = (it.prefix << 8) | b;
+  for (int i = 0; i < 8; ++i) it.prefix = (it.prefix << 8) | (i < keyLen_ ? order_[key[i]] : 0);
   it.pos = static_cast<std::uint32_t>(items_.size());
   it.recno = recno;
   keys_.insert(keys_.end(), key, key + keyLen_);
@@ -48,8 +49,8 @@ Status KeySorter::add(const std::uint8_t* key, std::uint32_t recno) {
 bool KeySorter::less(const Item& a, const Item& b) const {
   if (a.prefix != b.prefix) return a.prefix < b.prefix;
   if (keyLen_ > 8) {
-    int c = std::memcmp(keys_.data() + static_cast<std::size_t>(a.pos) * keyLen_ + 8,
-                        keys_.data() + static_cast<std::size_t>(b.pos) * keyLen_ + 8, keyLen_ - 8);
+    int c = compareKeys(keys_.data() + static_cast<std::size_t>(a.pos) * keyLen_ + 8,
+                        keys_.data() + static_cast<std::size_t>(b.pos) * keyLen_ + 8, keyLen_ - 8, order_);
     if (c != 0) return c < 0;
   }
   return a.recno < b.recno;
@@ -145,7 +146,7 @@ std::uint32_t recnoAt(const std::uint8_t* p) {
 bool KeySorter::runGreater(int a, int b) const {
   const std::uint8_t* x = runs_[a]->current;
   const std::uint8_t* y = runs_[b]->current;
-  int c = std::memcmp(x, y, keyLen_);
+  int c = compareKeys(x, y, keyLen_, order_);
   if (c != 0) return c > 0;
   return recnoAt(x + keyLen_) > recnoAt(y + keyLen_);
 }

@@ -17,8 +17,9 @@ namespace orv::tables::cdx {
 
 class KeySorter final {
  public:
-  // `memory`: bytes of keys plus sort entries kept in memory per chunk.
-  KeySorter(int keyLen, std::size_t memory);
+  // `memory`: bytes of keys plus sort entries kept in memory per chunk;
+  // `order`: byte weights of the key order (cdx_format.h).
+  KeySorter(int keyLen, std::size_t memory, const std::uint8_t* order);
   ~KeySorter();
   KeySorter(const KeySorter&) = delete;
   KeySorter& operator=(const KeySorter&) = delete;
@@ -34,7 +35,7 @@ class KeySorter final {
 
  private:
   struct Item {
-    std::uint64_t prefix;  // first 8 key bytes, big-endian: most comparisons end here
+    std::uint64_t prefix;  // weights of the first 8 key bytes: most comparisons end here
     std::uint32_t pos;     // key offset in keys_ / keyLen
     std::uint32_t recno;
   };
@@ -48,6 +49,7 @@ class KeySorter final {
 
   int keyLen_;
   std::size_t memory_;
+  const std::uint8_t* order_;
   std::vector<std::uint8_t> keys_;
   std::vector<Item> items_;
   std::size_t chunkEntries_ = 0;

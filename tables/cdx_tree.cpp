@@ -139,9 +139,9 @@ void TreeWriter::setSeparator(Node& parent, int i, const Node& child, bool* chan
 Status TreeWriter::findExisting(const std::uint8_t* key, std::uint32_t recno, bool anyRecno, bool* found) {
   *found = false;
   if (anyRecno)
-    ORV_RETURN_IF_ERROR(descend(pager_, tree_, PrefixBefore{key, tree_.keyLen, false}, false, &path_));
+    ORV_RETURN_IF_ERROR(descend(pager_, tree_, PrefixBefore{key, tree_.keyLen, false, tree_.order()}, false, &path_));
   else
-    ORV_RETURN_IF_ERROR(descend(pager_, tree_, ExactBefore{key, recno, tree_.keyLen}, false, &path_));
+    ORV_RETURN_IF_ERROR(descend(pager_, tree_, ExactBefore{key, recno, tree_.keyLen, tree_.order()}, false, &path_));
   const PathStep& last = path_.back();
   if (!last.node->isLeaf()) return Status::ok();  // past the end of the tree
   NodeRef leaf = last.node;
@@ -165,7 +165,7 @@ Status TreeWriter::insert(const std::uint8_t* key, std::uint32_t recno, bool* ad
     ORV_RETURN_IF_ERROR(findExisting(key, recno, true, &exists));
     if (exists) return Status::ok();
   }
-  ORV_RETURN_IF_ERROR(descend(pager_, tree_, ExactBefore{key, recno, tree_.keyLen}, true, &path_));
+  ORV_RETURN_IF_ERROR(descend(pager_, tree_, ExactBefore{key, recno, tree_.keyLen, tree_.order()}, true, &path_));
   PathStep& step = path_.back();
   if (!step.node->isLeaf())
     return Status::corruption(pageError(pager_.path(), step.node->offset, "página interior sin hijas"));
@@ -255,7 +255,7 @@ Status TreeWriter::growRoot(const NodeRef& left, const std::vector<NodeRef>& rig
 
 Status TreeWriter::erase(const std::uint8_t* key, std::uint32_t recno, bool* removed) {
   *removed = false;
-  ORV_RETURN_IF_ERROR(descend(pager_, tree_, ExactBefore{key, recno, tree_.keyLen}, false, &path_));
+  ORV_RETURN_IF_ERROR(descend(pager_, tree_, ExactBefore{key, recno, tree_.keyLen, tree_.order()}, false, &path_));
   PathStep& step = path_.back();
   Node& leaf = *step.node;
   if (!leaf.isLeaf() || step.index >= leaf.count) return Status::ok();

@@ -25,7 +25,8 @@ struct Tree {
   int keyLen = 0;
   std::uint8_t pad = kCharPad;
   bool unique = false;
-  bool rootChanged = false;  // set by changes; the owner rewrites the header
+  bool rootChanged = false;
+  const std::uint8_t* order() const { return orderFor(pad); }  // set by changes; the owner rewrites the header
 };
 
 // Predicates "entry i of the node comes before the target"; each is
@@ -35,8 +36,9 @@ struct ExactBefore {
   const std::uint8_t* key;
   std::uint32_t recno;
   int keyLen;
+  const std::uint8_t* order;
   bool operator()(const Node& n, int i) const {
-    int c = std::memcmp(n.key(i), key, keyLen);
+    int c = compareKeys(n.key(i), key, keyLen, order);
     return c < 0 || (c == 0 && n.recnos[i] < recno);
   }
 };
@@ -44,8 +46,9 @@ struct PrefixBefore {
   const std::uint8_t* key;
   int len;
   bool orEqual;  // false: lower bound of the prefix; true: just past it
+  const std::uint8_t* order;
   bool operator()(const Node& n, int i) const {
-    int c = std::memcmp(n.key(i), key, len);
+    int c = compareKeys(n.key(i), key, len, order);
     return c < 0 || (orEqual && c == 0);
   }
 };
