@@ -1,0 +1,53 @@
+// Typing helpers for the picture field tests: a key script where plain
+// characters are typed and {Name} presses an editing key.
+#pragma once
+
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include "expr/value.h"
+
+namespace orv::ui::qt::test {
+
+inline void typeScript(QWidget* w, const QString& script)
+{
+  static const QHash<QString, Qt::Key> keys = {
+      {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End},
+      {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete}, {"Ins", Qt::Key_Insert},
+      {"Enter", Qt::Key_Return}, {"Esc", Qt::Key_Escape}, {"Tab", Qt::Key_Tab}};
+  for (int i = 0; i < script.size(); ++i) {
+    if (script.at(i) == QLatin1Char('{')) {
+      const int close = script.indexOf(QLatin1Char('}'), i);
+      const QString name = script.mid(i + 1, close - i - 1);
+      if (name == QLatin1String("ClearToEnd"))
+        QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+      else
+        QTest::keyClick(w, keys.value(name));
+      i = close;
+    } else {
+      QTest::keyClicks(w, QString(script.at(i)));
+    }
+  }
+}
+
+// "T:text", "N:1234.50", "D:15-08-2008" (empty after the colon: the empty date).
+inline expr::Value valueOf(const QString& spec)
+{
+  const QString body = spec.mid(2);
+  switch (spec.at(0).unicode()) {
+    case 'N': return expr::Value(*expr::Number::parse(body.toStdString()));
+    case 'D': return expr::Value(expr::Date::ctod(body.toStdString()));
+    default: return expr::Value(body.toStdString());
+  }
+}
+
+inline QString describe(const expr::Value& v)
+{
+  if (v.isNumber()) return QStringLiteral("N:") + QString::fromStdString(v.number().toString());
+  if (v.isDate()) return QStringLiteral("D:") + QString::fromStdString(v.date().isEmpty() ? "" : v.date().dtoc());
+  if (v.isText()) return QStringLiteral("T:") + QString::fromStdString(v.text());
+  return QStringLiteral("?");
+}
+
+}  // namespace orv::ui::qt::test

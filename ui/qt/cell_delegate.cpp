@@ -1,0 +1,79 @@
+#include "ui/qt/cell_delegate.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include "ui/qt/browse_grid.h"
+#include "ui/qt/picture_line_edit.h"
+
+namespace orv::ui::qt {
+
+CellDelegate::CellDelegate(BrowseGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+
+QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+  const GridColumn& column = grid_->columns()[static_cast<std::size_t>(index.column())];
+  auto* editor = new PictureLineEdit(parent);
+  editor->setFrame(false);
+  editor->setEnterMovesFocus(false);
+  editor->setPicture(column.picture);
+  const int c = index.column();
+  editor->setValidation([grid = grid_, c](const expr::Value& v) { return grid->validateEdit(c, v); });
+  return editor;
+}
+
+void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+  auto* field = static_cast<PictureLineEdit*>(editor);
+  const PageRow& row = grid_->model()->pageRow(index.row());
+  field->setValue(row.values[static_cast<std::size_t>(index.column())]);
+}
+
+void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
+{
+  auto* field = static_cast<PictureLineEdit*>(editor);
+  grid_->commitEdit(index.row(), index.column(), field->value());
+}
+
+bool CellDelegate::eventFilter(QObject* object, QEvent* event)
+{
+  auto* field = qobject_cast<PictureLineEdit*>(object);
+  if (!field)
+    return QStyledItemDelegate::eventFilter(object, event);
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Escape:
+        emit closeEditor(field, RevertModelCache);
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        if (field->commit()) {
+          emit commitData(field);
+          emit closeEditor(field, NoHint);
+        }
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (event->type() == QEvent::FocusOut) {
+    // A message box of the validation, or a popup: the edit goes on.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !field->isVisible())
+      return false;
+    // Leaving the cell with a click elsewhere: a refused value is dropped.
+    if (field->commit()) {
+      emit commitData(field);
+      emit closeEditor(field, NoHint);
+    } else {
+      emit closeEditor(field, RevertModelCache);
+    }
+    return true;
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
+}  // namespace orv::ui::qt
