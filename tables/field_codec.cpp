@@ -1,6 +1,7 @@
 // Encoding and decoding of field values.
 #include "tables/field_codec.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "tables/codepage.h"
@@ -73,7 +74,9 @@ Result<std::string> textToField(std::string_view utf8, const std::string& name) 
   return std::move(*b);
 }
 
-Result<expr::Value> decodeField(const FieldLayout& f, std::string_view record, const std::string& path) {
+namespace {
+
+Result<expr::Value> decodeRaw(const FieldLayout& f, std::string_view record, const std::string& path) {
   std::size_t w = static_cast<std::size_t>(f.desc.width);
   if (f.offset + w > record.size()) return bad(path, f, "registro corto");
   std::string_view raw = record.substr(f.offset, w);
@@ -86,10 +89,24 @@ Result<expr::Value> decodeField(const FieldLayout& f, std::string_view record, c
       return expr::Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
     }
     case 'I': return expr::Value(expr::Number::fromInt(loadLe<std::int32_t>(raw)));
-    case 'B': return expr::Value(expr::Number::fromDouble(loadLe<double>(raw)));
+    case 'B': {
+      double d = loadLe<double>(raw);
+      if (!std::isfinite(d)) return bad(path, f, "número doble no finito");
+      return expr::Value(expr::Number::fromDouble(d));
+    }
     case 'Y': return expr::Value(expr::Number::fromScaled(loadLe<std::int64_t>(raw), 4));
     case 'T': return expr::Value(expr::Date(loadLe<std::int32_t>(raw)));
     default: return expr::Value(std::string(raw));  // binary and system fields: the raw bytes
+  }
+}
+
+}  // namespace
+
+Result<expr::Value> decodeField(const FieldLayout& f, std::string_view record, const std::string& path) {
+  try {
+    return decodeRaw(f, record, path);
+  } catch (const expr::Error& e) {
+    return bad(path, f, e.message());
   }
 }
 

@@ -20,6 +20,7 @@ void putBe32(unsigned char* p, std::uint32_t v) {
 }
 
 constexpr std::uint32_t kMaxMemoBytes = 256u << 20;  // a longer length is taken as damage
+constexpr std::uint32_t kMaxDbtBytes = 4u << 20;     // a dBase III memo with no end mark this long is damage
 
 // Holds the memo allocation lock for a scope.
 class AllocLock {
@@ -113,7 +114,9 @@ Result<std::string> MemoFile::readDbt(std::uint32_t block) const {
                                               " apunta más allá del final del archivo");
   std::string out;
   char buf[512];
-  while (off < *size && out.size() < kMaxMemoBytes) {
+  while (off < *size) {
+    if (out.size() >= kMaxDbtBytes)
+      return Status::corruption(path() + ": memo en el bloque " + std::to_string(block) + " sin marca de fin");
     std::size_t got = 0;
     ORV_RETURN_IF_ERROR(file_.readAt(off, buf, sizeof buf, &got));
     const void* end = std::memchr(buf, 0x1A, got);

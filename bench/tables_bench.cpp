@@ -1,0 +1,306 @@
+// Table engine benchmark against SQLite, same machine, same run, same data:
+// a table shaped like the inventory transactions (20 fields) with the nine
+// tags of OrvTrInv.
+//   1. bulk append with all tags maintained   vs INSERT into a table with the
+//                                                same 9 indexes, one transaction
+//   2. rebuild all 9 tags from scratch        vs CREATE INDEX x 9
+//   3. N random exact seeks (record loaded)   vs prepared point lookups (row read)
+//   4. a full skip through one tag            vs an ordered full scan
+// Usage: tables_bench [N] [folder]   (N defaults to 1,000,000)
+// Prints seconds per step and the ratio SQLite / engine (> 1: the engine is faster),
+// and the peak memory of the process after each step.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "expr/runtime.h"
+#include "tables/table_ops.h"
+#include "tables/work_area.h"
+#include "tables/workspace.h"
+
+using namespace orv::tables;
+using orv::expr::Date;
+using orv::expr::Number;
+using orv::expr::Value;
+
+namespace {
+
+const std::vector<FieldDescriptor> kFields = {
+    {"TIPO", 'C', 2, 0},      {"NUMERO", 'C', 8, 0},    {"NO_PARTE", 'C', 15, 0}, {"PROV_CLI", 'C', 8, 0},
+    {"FEC_TRA", 'D', 8, 0},   {"FEC_SYS", 'C', 8, 0},   {"HOR_SYS", 'C', 8, 0},   {"BOD", 'C', 1, 0},
+    {"CANTIDAD", 'N', 12, 2}, {"COSTO", 'N', 14, 4},    {"COSTO_TOT", 'N', 14, 2}, {"PRECIO", 'N', 14, 2},
+    {"PRECI_TOT", 'N', 14, 2}, {"DESCTO", 'N', 6, 2},   {"IVA", 'N', 6, 2},       {"CIVA", 'C', 1, 0},
+    {"UNIDAD", 'C', 4, 0},    {"DESCRIP", 'C', 40, 0},  {"USUARIO", 'C', 10, 0},  {"ESTADO", 'C', 1, 0}};
+
+struct Tag {
+  const char* name;
+  const char* key;
+  const char* sqlCols;
+};
+const std::vector<Tag> kTags = {
+    {"TIPONUMERO", "TIPO+NUMERO", "TIPO,NUMERO"},
+    {"PROVCLI", "PROV_CLI", "PROV_CLI"},
+    {"TIPNUMPART", "TIPO+NUMERO+NO_PARTE", "TIPO,NUMERO,NO_PARTE"},
+    {"PRODFECTRA", "NO_PARTE+dtos(FEC_TRA)", "NO_PARTE,FEC_TRA"},
+    {"FECTRA", "dtos(FEC_TRA)", "FEC_TRA"},
+    {"FECTRATIPO", "dtos(FEC_TRA)+TIPO", "FEC_TRA,TIPO"},
+    {"CONTROL1", "NO_PARTE+dtos(FEC_TRA)+FEC_SYS+HOR_SYS", "NO_PARTE,FEC_TRA,FEC_SYS,HOR_SYS"},
+    {"CONTROL2", "NO_PARTE+dtos(FEC_TRA)+BOD", "NO_PARTE,FEC_TRA,BOD"},
+    {"NUMTIPO", "NUMERO+TIPO", "NUMERO,TIPO"}};
+
+const char* kTipos[] = {"FC", "FE", "CC", "CE", "IE", "IS", "TS", "TE", "IA"};
+
+// One row of generated data, the same for both engines.
+struct Row {
+  std::string text[11];  // TIPO NUMERO NO_PARTE PROV_CLI FEC_SYS HOR_SYS BOD CIVA UNIDAD DESCRIP USUARIO (ESTADO below)
+  int y, m, d;
+  std::int64_t cents[7];  // CANTIDAD COSTO(x100) COSTO_TOT PRECIO PRECI_TOT DESCTO IVA
+  std::string estado;
+};
+
+Row makeRow(std::uint32_t i) {
+  std::uint32_t h = i * 2654435761u;
+  Row r;
+  char buf[64];
+  r.text[0] = kTipos[h % 9];
+  std::snprintf(buf, sizeof buf, "%08u", i / 9 + 1);
+  r.text[1] = buf;
+  std::snprintf(buf, sizeof buf, "P%014u", (h >> 8) % 20000);
+  r.text[2] = buf;
+  std::snprintf(buf, sizeof buf, "%08u", (h >> 4) % 3000);
+  r.text[3] = buf;
+  r.y = 2020 + static_cast<int>((h >> 3) % 5);
+  r.m = 1 + static_cast<int>((h >> 7) % 12);
+  r.d = 1 + static_cast<int>((h >> 11) % 28);
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", r.y, r.m, r.d);
+  r.text[4] = buf;
+  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", i / 3600 % 24, i / 60 % 60, i % 60);
+  r.text[5] = buf;
+  r.text[6] = std::string(1, static_cast<char>('0' + h % 10));
+  r.text[7] = std::string(1, static_cast<char>('A' + h % 4));
+  r.text[8] = "UNID";
+  std::snprintf(buf, sizeof buf, "Producto de prueba número %u", (h >> 8) % 20000);
+  r.text[9] = buf;
+  r.text[10] = "USUARIO01";
+  for (int k = 0; k < 7; ++k) r.cents[k] = static_cast<std::int64_t>((h >> k) % 100000);
+  r.estado = "A";
+  return r;
+}
+
+double seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+long peakKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "tables_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+void ok(const Status& s, const char* what) {
+  if (!s) die(std::string(what) + ": " + s.toString());
+}
+
+// ---- the engine ------------------------------------------------------------
+
+struct EngineRun {
+  double append = 0, rebuild = 0, seek = 0, scan = 0;
+  long rebuildPeak = 0;
+};
+
+void putRow(WorkArea& a, const Row& r) {
+  static const int textField[11] = {0, 1, 2, 3, 5, 6, 7, 15, 16, 17, 18};
+  for (int k = 0; k < 11; ++k) ok(a.put(textField[k], Value(r.text[k])), "put");
+  ok(a.put(4, Value(*Date::fromYmd(r.y, r.m, r.d))), "put fecha");
+  static const int numField[7] = {8, 9, 10, 11, 12, 13, 14};
+  static const int scale[7] = {2, 4, 2, 2, 2, 2, 2};
+  for (int k = 0; k < 7; ++k) ok(a.put(numField[k], Value(Number::fromScaled(r.cents[k], scale[k]))), "put num");
+  ok(a.put(19, Value(r.estado)), "put estado");
+}
+
+EngineRun runEngine(const std::string& dir, std::uint32_t n, const std::vector<std::uint32_t>& probes) {
+  EngineRun out;
+  std::string table = dir + "/orvtrinv.dbf", bag = dir + "/orvtrinx.cdx";
+  ok(createTable(table, kFields), "crear tabla");
+  std::filesystem::remove(bag);
+  orv::expr::Runtime rt;
+  Workspace ws(rt);
+  OpenOptions opt;
+  opt.share = ShareMode::Exclusive;
+  auto opened = ws.open(table, "TRAN", opt);
+  if (!opened) die(opened.status().toString());
+  WorkArea& a = **opened;
+  for (const auto& t : kTags) ok(a.createTag(bag, {t.name, t.key, "!Deleted()"}), "etiqueta");
+
+  auto t0 = std::chrono::steady_clock::now();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    ok(a.appendBlank(), "agregar");
+    putRow(a, makeRow(i));
+  }
+  ok(a.commit(), "commit");
+  out.append = seconds(t0);
+
+  resetPeak();
+  t0 = std::chrono::steady_clock::now();
+  ok(a.reindex(), "reindexar");
+  ok(a.commit(), "commit");
+  out.rebuild = seconds(t0);
+  out.rebuildPeak = peakKiB();
+
+  ok(a.setOrder(1), "orden");
+  t0 = std::chrono::steady_clock::now();
+  std::uint32_t hits = 0;
+  for (std::uint32_t p : probes) {
+    Row r = makeRow(p);
+    auto f = a.seek(Value(r.text[0] + r.text[1]));
+    if (!f) die(f.status().toString());
+    hits += *f;
+  }
+  out.seek = seconds(t0);
+  if (hits != probes.size()) die("búsquedas fallidas: " + std::to_string(probes.size() - hits));
+
+  t0 = std::chrono::steady_clock::now();
+  std::uint32_t seen = 0;
+  ok(a.goTop(), "inicio");
+  while (!a.eof()) {
+    ++seen;
+    ok(a.skip(1), "saltar");
+  }
+  out.scan = seconds(t0);
+  if (seen != n) die("recorrido incompleto: " + std::to_string(seen));
+  return out;
+}
+
+// ---- SQLite ----------------------------------------------------------------
+
+struct Sql {
+  sqlite3* db = nullptr;
+  void exec(const std::string& s) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) die(s + ": " + (err ? err : "?"));
+  }
+  sqlite3_stmt* prepare(const std::string& s) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, s.c_str(), -1, &st, nullptr) != SQLITE_OK) die(s + ": " + sqlite3_errmsg(db));
+    return st;
+  }
+};
+
+EngineRun runSqlite(const std::string& dir, std::uint32_t n, const std::vector<std::uint32_t>& probes) {
+  EngineRun out;
+  std::string path = dir + "/bench.sqlite";
+  std::filesystem::remove(path);
+  Sql q;
+  if (sqlite3_open(path.c_str(), &q.db) != SQLITE_OK) die("sqlite open");
+  q.exec("PRAGMA cache_size=-65536");  // 64 MiB, like the index page cache
+  std::string cols, marks;
+  for (const auto& f : kFields) {
+    cols += (cols.empty() ? "" : ",") + f.name + (f.type == 'N' ? " NUMERIC" : " TEXT");
+    marks += marks.empty() ? "?" : ",?";
+  }
+  q.exec("CREATE TABLE t(" + cols + ")");
+  auto createIndexes = [&] {
+    for (const auto& t : kTags) q.exec(std::string("CREATE INDEX ") + t.name + " ON t(" + t.sqlCols + ")");
+  };
+  createIndexes();
+  sqlite3_stmt* ins = q.prepare("INSERT INTO t VALUES(" + marks + ")");
+  auto t0 = std::chrono::steady_clock::now();
+  q.exec("BEGIN");
+  static const int textCol[11] = {1, 2, 3, 4, 6, 7, 8, 16, 17, 18, 19};
+  static const int numCol[7] = {9, 10, 11, 12, 13, 14, 15};
+  static const int scale[7] = {2, 4, 2, 2, 2, 2, 2};
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Row r = makeRow(i);
+    for (int k = 0; k < 11; ++k) sqlite3_bind_text(ins, textCol[k], r.text[k].c_str(), -1, SQLITE_TRANSIENT);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", r.y, r.m, r.d);
+    sqlite3_bind_text(ins, 5, date, -1, SQLITE_TRANSIENT);
+    for (int k = 0; k < 7; ++k) {
+      std::string v = Number::fromScaled(r.cents[k], scale[k]).toString();
+      sqlite3_bind_text(ins, numCol[k], v.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    sqlite3_bind_text(ins, 20, r.estado.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(ins) != SQLITE_DONE) die("insert");
+    sqlite3_reset(ins);
+  }
+  q.exec("COMMIT");
+  out.append = seconds(t0);
+  sqlite3_finalize(ins);
+
+  for (const auto& t : kTags) q.exec(std::string("DROP INDEX ") + t.name);
+  t0 = std::chrono::steady_clock::now();
+  q.exec("BEGIN");
+  createIndexes();
+  q.exec("COMMIT");
+  out.rebuild = seconds(t0);
+
+  sqlite3_stmt* sel = q.prepare("SELECT * FROM t WHERE TIPO=? AND NUMERO=? LIMIT 1");
+  t0 = std::chrono::steady_clock::now();
+  std::uint32_t hits = 0;
+  for (std::uint32_t p : probes) {
+    Row r = makeRow(p);
+    sqlite3_bind_text(sel, 1, r.text[0].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(sel, 2, r.text[1].c_str(), -1, SQLITE_STATIC);
+    if (sqlite3_step(sel) == SQLITE_ROW) {
+      ++hits;
+      for (int c = 0; c < 20; ++c) (void)sqlite3_column_text(sel, c);
+    }
+    sqlite3_reset(sel);
+  }
+  out.seek = seconds(t0);
+  sqlite3_finalize(sel);
+  if (hits != probes.size()) die("sqlite: búsquedas fallidas");
+
+  sqlite3_stmt* scan = q.prepare("SELECT * FROM t ORDER BY TIPO, NUMERO");
+  t0 = std::chrono::steady_clock::now();
+  std::uint32_t seen = 0;
+  while (sqlite3_step(scan) == SQLITE_ROW) {
+    ++seen;
+    for (int c = 0; c < 20; ++c) (void)sqlite3_column_text(scan, c);
+  }
+  out.scan = seconds(t0);
+  sqlite3_finalize(scan);
+  sqlite3_close(q.db);
+  if (seen != n) die("sqlite: recorrido incompleto");
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint32_t n = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 1000000;
+  std::string dir = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "orv-tables-bench").string();
+  std::filesystem::create_directories(dir);
+  std::mt19937 rng(12345);
+  std::vector<std::uint32_t> probes(n);
+  for (auto& p : probes) p = rng() % n;
+
+  std::printf("N = %u, carpeta %s\n", n, dir.c_str());
+  EngineRun e = runEngine(dir, n, probes);
+  std::printf("motor listo (pico de memoria al reindexar: %ld MiB)\n", e.rebuildPeak / 1024);
+  EngineRun s = runSqlite(dir, n, probes);
+  std::printf("%-34s %10s %10s %8s\n", "operación", "motor s", "SQLite s", "SQLite/motor");
+  auto line = [](const char* what, double a, double b) { std::printf("%-34s %10.3f %10.3f %8.2f\n", what, a, b, b / a); };
+  line("agregar con 9 etiquetas", e.append, s.append);
+  line("reconstruir las 9 etiquetas", e.rebuild, s.rebuild);
+  line("búsquedas exactas al azar", e.seek, s.seek);
+  line("recorrido completo por etiqueta", e.scan, s.scan);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
