@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "expr/runtime.h"
 #include "tables/codepage.h"
 
 namespace orv::tables {
