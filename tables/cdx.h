@@ -131,6 +131,13 @@ class CdxFile {
   // this object or by other processes: it re-finds its (key, recno) entry,
   // or the place where that entry was, before moving.
   //
+  // Freshness: first/last/seek/seekLast/gotoEntry always look at the file's
+  // change counter (a shared lock on the index byte for an instant). next()
+  // and prev() inside the current leaf page make no system call and may
+  // return an entry another process has just changed; leaving the page they
+  // look at the counter again. gotoEntry(key(), recno()) brings a cursor up
+  // to date on the spot.
+  //
   // Positions: on an entry; eof() past the last entry (no entry, recno() 0);
   // bof() after prev() from the first entry, which stays current. An empty
   // tag is both eof() and bof() after first()/last().

@@ -1,11 +1,11 @@
 // Cursors over one tag. Positions are kept in storage (ascending) order and
 // mapped onto the tag's order; a descending tag simply walks backwards.
 //
-// Fast path: a step inside the current leaf, or onto a neighbour leaf that
-// is cached, makes no system call. Anything else runs in a read scope (shared
-// index lock, change counter checked). When the cache generation moved (the
-// file was changed here or by another process) the cursor first re-finds its
-// (key, recno) entry from the root.
+// Fast path: a step inside the current leaf makes no system call. Leaving
+// the leaf, and every positioning call, runs in a read scope (shared index
+// lock, change counter checked; for exclusive files neither). When the cache
+// generation moved (the file was changed here or by another process) the
+// cursor first re-finds its (key, recno) entry from the root.
 #include <cstring>
 
 #include "tables/cdx_impl.h"
@@ -323,12 +323,21 @@ Status CdxCursor::step(int dir, bool* fellOff) {
 }
 
 // Moves leaf_/idx_ onto the nearest entry of the neighbouring leaves in
-// direction `dir`. Pages not cached are read in `scope`; when entering it
-// showed that the file changed, `*restart` is set and nothing moves.
+// direction `dir`. Leaving a leaf enters the read scope, so a walk never runs
+// on stale pages for more than one leaf; when entering it showed that the
+// file changed, `*restart` is set and nothing moves.
 Status CdxCursor::crossLeaves(int dir, CdxReadScope& scope, bool* fellOff, bool* restart) {
   *fellOff = false;
   *restart = false;
+  if (!scope.entered()) {
+    ORV_RETURN_IF_ERROR(scope.enter());
+    if (gen_ != pager().generation()) {
+      *restart = true;
+      return Status::ok();
+    }
+  }
   const cdx::Tree* t;
+  ORV_RETURN_IF_ERROR(tree(&t));
   NodeRef cur = leaf_;
   for (;;) {
     const std::uint32_t off = dir > 0 ? cur->right : cur->left;
@@ -338,20 +347,9 @@ Status CdxCursor::crossLeaves(int dir, CdxReadScope& scope, bool* fellOff, bool*
     }
     if (++hops_ > pager().pageCount() + 1)
       return Status::corruption(cdx::pageError(f_.path(), cur->offset, "enlaces entre hojas en ciclo"));
-    NodeRef n = pager().cached(off);
-    if (!n || n->keyLen != keyLen_) {
-      if (!scope.entered()) {
-        ORV_RETURN_IF_ERROR(scope.enter());
-        if (gen_ != pager().generation()) {
-          *restart = true;
-          return Status::ok();
-        }
-      }
-      ORV_RETURN_IF_ERROR(tree(&t));
-      auto r = pager().fetch(off, keyLen_, t->pad);
-      if (!r) return r.status();
-      n = *r;
-    }
+    auto r = pager().fetch(off, keyLen_, t->pad);
+    if (!r) return r.status();
+    NodeRef n = *r;
     if (!n->isLeaf() || (dir > 0 ? n->left : n->right) != cur->offset)
       return Status::corruption(cdx::pageError(f_.path(), off, "enlaces entre hojas inconsistentes"));
     if (n->count > 0 && cur->count > 0) {

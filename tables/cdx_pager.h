@@ -6,9 +6,10 @@
 // belong to this open file, not to the process):
 //   Idle     no lock; cached pages may be stale.
 //   Reading  shared lock, taken for the span of one cursor operation that
-//            reads a page not in the cache; the change counter (bytes 8-11 of
-//            the directory header) was compared on entry and the cache dropped
-//            when it had moved, so everything read under it is one snapshot.
+//            goes down from the root or leaves its leaf page; the change
+//            counter (bytes 8-11 of the directory header) was compared on
+//            entry and the cache dropped when it had moved, so everything read
+//            under it is one snapshot. Steps inside a cached leaf take none.
 //   Writing  exclusive lock, re-entrant (beginWrite/endWrite); changed pages
 //            stay in the cache (evicted pages are written early, which is safe
 //            because no reader can look meanwhile); the outermost endWrite
