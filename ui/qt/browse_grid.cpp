@@ -74,7 +74,11 @@ BrowseGrid::BrowseGrid(QWidget* parent) : QWidget(parent)
           qOverload<>(&QWidget::update));
 }
 
-BrowseGrid::~BrowseGrid() = default;
+BrowseGrid::~BrowseGrid()
+{
+  // The view outlives the columns while QWidget tears the children down.
+  model_->setColumns(nullptr);
+}
 
 QTableView* BrowseGrid::view() const { return view_; }
 
@@ -218,6 +222,8 @@ void BrowseGrid::restoreSource()
 
 void BrowseGrid::refresh()
 {
+  if (source_)
+    source_->reload();
   computeCapacity();
   settleOnSource(cursor_);
 }

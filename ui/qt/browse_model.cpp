@@ -52,6 +52,8 @@ int BrowseModel::columnCount(const QModelIndex& parent) const
 
 Qt::Alignment BrowseModel::alignment(int column, int row) const
 {
+  if (!columns_ || column < 0 || column >= columnCount())
+    return Qt::AlignLeft | Qt::AlignVCenter;
   const GridColumn& c = (*columns_)[static_cast<std::size_t>(column)];
   if (c.alignment != Qt::Alignment())
     return c.alignment | Qt::AlignVCenter;
@@ -95,7 +97,7 @@ QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int r
 
 Qt::ItemFlags BrowseModel::flags(const QModelIndex& index) const
 {
-  if (!index.isValid())
+  if (!index.isValid() || index.column() >= columnCount())
     return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if ((*columns_)[static_cast<std::size_t>(index.column())].isEditable)

@@ -39,6 +39,9 @@ class RowSource {
   // The number of rows, when it can be had cheaply.
   virtual std::optional<long> count() = 0;
 
+  // The rows may have changed (the grid is refreshed): drop what was cached.
+  virtual void reload() {}
+
   // Values of the current row. fieldIndex: -1 when there is no such field.
   virtual int fieldIndex(std::string_view name) const = 0;
   virtual expr::Value value(int field) const = 0;
