@@ -87,3 +87,15 @@ Status removeDurably(const fs::path& path) {
 }
 
 }  // namespace orv::datastore
+
+namespace orv::datastore {
+
+tables::Status syncFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return tables::Status::ioError("no se pudo abrir " + path.string());
+  int r = ::fsync(fd);
+  ::close(fd);
+  return r == 0 ? tables::Status::ok() : tables::Status::ioError("no se pudo sincronizar " + path.string());
+}
+
+}  // namespace orv::datastore

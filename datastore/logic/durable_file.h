@@ -23,3 +23,8 @@ tables::Status renameDurably(const std::filesystem::path& from, const std::files
 tables::Status removeDurably(const std::filesystem::path& path);
 
 }  // namespace orv::datastore
+
+namespace orv::datastore {
+// fsync of an existing file.
+tables::Status syncFile(const std::filesystem::path& path);
+}  // namespace orv::datastore

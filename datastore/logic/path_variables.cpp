@@ -48,6 +48,16 @@ std::string indexPathText(const TablePaths& t, const std::string& camino) {
   return (t.inCompany ? camino : std::string()) + t.indexFile;
 }
 
+std::string indexBesideTable(std::string_view tablePath) {
+  const std::size_t cut = tablePath.find_last_of("\\/");
+  const std::string_view file = cut == std::string_view::npos ? tablePath : tablePath.substr(cut + 1);
+  for (const TablePaths& t : tablePathList()) {
+    if (!equalsIgnoreCase(t.tableFile, file) || !*t.indexFile) continue;
+    return std::string(tablePath.substr(0, tablePath.size() - file.size())) + t.indexFile;
+  }
+  return {};
+}
+
 void NOMBBASES(Session& s) {
   const std::string camino = s.companyFolder();
   for (const TablePaths& t : tablePathList()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::datastore {
@@ -29,6 +30,10 @@ const TablePaths* findTablePaths(const std::string& varOrKey);
 // The path texts of a row for the company folder `camino` ("EMP00001\").
 std::string tablePathText(const TablePaths& t, const std::string& camino);
 std::string indexPathText(const TablePaths& t, const std::string& camino);
+
+// The index file of a table path text, in the table's folder ("EMP00001\OrvClnt.dbf"
+// -> "EMP00001\OrvClntx.cdx"); "" for a table the list does not know or that has no index.
+std::string indexBesideTable(std::string_view tablePath);
 
 // Assigns every path variable from the current G_CAMINO.
 void NOMBBASES(Session& s);

@@ -6,6 +6,7 @@
 #include "datastore/logic/area_keeper.h"
 #include "datastore/logic/durable_file.h"
 #include "datastore/logic/open_table.h"
+#include "datastore/logic/path_variables.h"
 #include "datastore/logic/paths.h"
 #include "datastore/logic/session.h"
 #include "datastore/logic/structures.h"
@@ -29,6 +30,7 @@ constexpr const char* kBuilt = "state=built\n";
 
 struct UpgradeFiles {
   fs::path table, memo, aside, memoAside, work, workMemo, marker;
+  fs::path index;  // the table's index file: its record numbers go stale, so it goes first
 };
 
 bool present(const fs::path& p) {
@@ -56,6 +58,7 @@ Result<fs::path> resolveFolder(Session& s, std::string_view folder) {
 // Steps 4 to 6, each skipped when already done: at every point either the
 // old pair or the new pair of files is complete.
 Status rollForward(Session& s, const UpgradeFiles& f) {
+  if (!f.index.empty()) ORV_RETURN_IF_ERROR(removeDurably(f.index));
   if (present(f.work)) {
     if (present(f.table)) {
       ORV_RETURN_IF_ERROR(renameDurably(f.table, f.aside));
@@ -86,7 +89,8 @@ Status rollBack(const UpgradeFiles& f) {
 
 std::string markerText(Session& s, const UpgradeFiles& f) {
   return std::string(kMarkerHeader) + "table=" + programRelativeText(s.programDir, f.table) + "\n" +
-         "memo=" + programRelativeText(s.programDir, f.memo) + "\n" + kBuilding;
+         "memo=" + programRelativeText(s.programDir, f.memo) + "\n" +
+         "index=" + (f.index.empty() ? std::string() : programRelativeText(s.programDir, f.index)) + "\n" + kBuilding;
 }
 
 std::string markerValue(const std::string& text, const std::string& name) {
@@ -199,6 +203,12 @@ Status finishInterruptedUpgrade(Session& s, std::string_view folderText) {
   auto memo = resolvePath(s, markerValue(*text, "memo"));
   if (!memo) return memo.status();
   UpgradeFiles f = filesFor(*table, *memo, *folder);
+  const std::string indexText = markerValue(*text, "index");
+  if (!indexText.empty()) {
+    auto index = resolvePath(s, indexText);
+    if (!index) return index.status();
+    f.index = *index;
+  }
   const bool built = text->find(kBuilt) != std::string::npos;
   Status st = built ? rollForward(s, f) : rollBack(f);
   if (st) s.log.note("actualización de estructura interrumpida", (built ? "terminada: " : "descartada: ") + table->string());
@@ -221,8 +231,14 @@ Status CREA_FIC(Session& s, const StructureSource& structure, std::string_view t
   if (same) return Status::ok();
   auto folder = resolveFolder(s, folderText);
   if (!folder) return folder.status();
-  fs::path memo = tables::memoPathFor(table->string());
-  return upgrade(s, filesFor(*table, memo, *folder), *target, tableText);
+  UpgradeFiles files = filesFor(*table, tables::memoPathFor(table->string()), *folder);
+  const std::string indexText = indexBesideTable(tableText);
+  if (!indexText.empty()) {
+    auto index = resolvePath(s, indexText);
+    if (!index) return index.status();
+    files.index = *index;
+  }
+  return upgrade(s, files, *target, tableText);
 }
 
 }  // namespace orv::datastore

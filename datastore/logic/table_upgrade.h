@@ -9,7 +9,9 @@
 //   1. write the marker TEMPORAL.UPG ("building", the table and memo names), sync
 //   2. build TEMPORAL.DBF/.FPT completely and sync them
 //   3. mark "built" in TEMPORAL.UPG, sync
-//   4. rename the old table aside (<table>.ant), then its memo (<memo>.ant)
+//   4. remove the table's index file (the new table's record numbers differ,
+//      the index pass rebuilds it), rename the old table aside
+//      (<table>.ant), then its memo (<memo>.ant)
 //   5. rename TEMPORAL.DBF to the table, then TEMPORAL.FPT to the memo
 //   6. delete the set-aside files, then the marker
 //
@@ -41,7 +43,9 @@ using StructureSource = std::variant<std::string, std::vector<FieldDef>>;
 // missing; when its structure differs (IGUALEST), upgrades it as described
 // above. Records marked deleted are not carried over. A value that no
 // longer fits its field stops the upgrade (the old table stays as it was)
-// with Invalid naming the record and the field. Index files are not touched.
+// with Invalid naming the record and the field. An upgraded table loses its
+// index file (the index pass that follows every structure pass rebuilds it);
+// a table that is created or left as it is keeps it.
 tables::Status CREA_FIC(Session& s, const StructureSource& structure, std::string_view tablePath,
                         std::string_view folder);
 
