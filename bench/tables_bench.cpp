@@ -6,12 +6,14 @@
 //   2. rebuild all 9 tags from scratch        vs CREATE INDEX x 9
 //   3. N random exact seeks (record loaded)   vs prepared point lookups (row read)
 //   4. a full skip through one tag            vs an ordered full scan
-// Usage: tables_bench [N] [folder]   (N defaults to 1,000,000)
+// Usage: tables_bench [N] [folder] [solo-motor]   (N defaults to 1,000,000;
+// "solo-motor" skips SQLite, for profiling)
 // Prints seconds per step and the ratio SQLite / engine (> 1: the engine is faster),
 // and the peak memory of the process after each step.
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,8 +96,24 @@ Row makeRow(std::uint32_t i) {
   return r;
 }
 
-double seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// Process CPU seconds: steadier than wall time on a shared machine; both are reported.
+double cpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+struct Clock {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = cpuNow();
+};
+
+struct Span {
+  double wall = 0, cpu = 0;
+};
+
+Span seconds(const Clock& t0) {
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0.wall).count(), cpuNow() - t0.cpu};
 }
 
 long peakKiB() {
@@ -120,7 +138,7 @@ void ok(const Status& s, const char* what) {
 // ---- the engine ------------------------------------------------------------
 
 struct EngineRun {
-  double append = 0, rebuild = 0, seek = 0, scan = 0;
+  Span append, rebuild, seek, scan;
   long rebuildPeak = 0;
 };
 
@@ -148,7 +166,7 @@ EngineRun runEngine(const std::string& dir, std::uint32_t n, const std::vector<s
   WorkArea& a = **opened;
   for (const auto& t : kTags) ok(a.createTag(bag, {t.name, t.key, "!Deleted()"}), "etiqueta");
 
-  auto t0 = std::chrono::steady_clock::now();
+  Clock t0;
   for (std::uint32_t i = 0; i < n; ++i) {
     ok(a.appendBlank(), "agregar");
     putRow(a, makeRow(i));
@@ -157,14 +175,14 @@ EngineRun runEngine(const std::string& dir, std::uint32_t n, const std::vector<s
   out.append = seconds(t0);
 
   resetPeak();
-  t0 = std::chrono::steady_clock::now();
+  t0 = Clock();
   ok(a.reindex(), "reindexar");
   ok(a.commit(), "commit");
   out.rebuild = seconds(t0);
   out.rebuildPeak = peakKiB();
 
   ok(a.setOrder(1), "orden");
-  t0 = std::chrono::steady_clock::now();
+  t0 = Clock();
   std::uint32_t hits = 0;
   for (std::uint32_t p : probes) {
     Row r = makeRow(p);
@@ -175,7 +193,7 @@ EngineRun runEngine(const std::string& dir, std::uint32_t n, const std::vector<s
   out.seek = seconds(t0);
   if (hits != probes.size()) die("búsquedas fallidas: " + std::to_string(probes.size() - hits));
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = Clock();
   std::uint32_t seen = 0;
   ok(a.goTop(), "inicio");
   while (!a.eof()) {
@@ -220,7 +238,7 @@ EngineRun runSqlite(const std::string& dir, std::uint32_t n, const std::vector<s
   };
   createIndexes();
   sqlite3_stmt* ins = q.prepare("INSERT INTO t VALUES(" + marks + ")");
-  auto t0 = std::chrono::steady_clock::now();
+  Clock t0;
   q.exec("BEGIN");
   static const int textCol[11] = {1, 2, 3, 4, 6, 7, 8, 16, 17, 18, 19};
   static const int numCol[7] = {9, 10, 11, 12, 13, 14, 15};
@@ -244,14 +262,14 @@ EngineRun runSqlite(const std::string& dir, std::uint32_t n, const std::vector<s
   sqlite3_finalize(ins);
 
   for (const auto& t : kTags) q.exec(std::string("DROP INDEX ") + t.name);
-  t0 = std::chrono::steady_clock::now();
+  t0 = Clock();
   q.exec("BEGIN");
   createIndexes();
   q.exec("COMMIT");
   out.rebuild = seconds(t0);
 
   sqlite3_stmt* sel = q.prepare("SELECT * FROM t WHERE TIPO=? AND NUMERO=? LIMIT 1");
-  t0 = std::chrono::steady_clock::now();
+  t0 = Clock();
   std::uint32_t hits = 0;
   for (std::uint32_t p : probes) {
     Row r = makeRow(p);
@@ -268,7 +286,7 @@ EngineRun runSqlite(const std::string& dir, std::uint32_t n, const std::vector<s
   if (hits != probes.size()) die("sqlite: búsquedas fallidas");
 
   sqlite3_stmt* scan = q.prepare("SELECT * FROM t ORDER BY TIPO, NUMERO");
-  t0 = std::chrono::steady_clock::now();
+  t0 = Clock();
   std::uint32_t seen = 0;
   while (sqlite3_step(scan) == SQLITE_ROW) {
     ++seen;
@@ -294,9 +312,19 @@ int main(int argc, char** argv) {
   std::printf("N = %u, carpeta %s\n", n, dir.c_str());
   EngineRun e = runEngine(dir, n, probes);
   std::printf("motor listo (pico de memoria al reindexar: %ld MiB)\n", e.rebuildPeak / 1024);
+  if (argc > 3 && std::string(argv[3]) == "solo-motor") {
+    std::printf("agregar %.3f s, reconstruir %.3f s, búsquedas %.3f s, recorrido %.3f s (cpu %.3f %.3f %.3f %.3f)\n",
+                e.append.wall, e.rebuild.wall, e.seek.wall, e.scan.wall, e.append.cpu, e.rebuild.cpu, e.seek.cpu,
+                e.scan.cpu);
+    return 0;
+  }
   EngineRun s = runSqlite(dir, n, probes);
-  std::printf("%-34s %10s %10s %8s\n", "operación", "motor s", "SQLite s", "SQLite/motor");
-  auto line = [](const char* what, double a, double b) { std::printf("%-34s %10.3f %10.3f %8.2f\n", what, a, b, b / a); };
+  std::printf("%-34s %9s %9s %7s | %9s %9s %7s\n", "operación", "motor s", "SQLite s", "razón", "motor cpu",
+              "SQLite cpu", "razón");
+  auto line = [](const char* what, Span a, Span b) {
+    std::printf("%-34s %9.3f %9.3f %7.2f | %9.3f %9.3f %7.2f\n", what, a.wall, b.wall, b.wall / a.wall, a.cpu, b.cpu,
+                b.cpu / a.cpu);
+  };
   line("agregar con 9 etiquetas", e.append, s.append);
   line("reconstruir las 9 etiquetas", e.rebuild, s.rebuild);
   line("búsquedas exactas al azar", e.seek, s.seek);

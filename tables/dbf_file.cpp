@@ -87,6 +87,10 @@ Result<std::uint32_t> DbfFile::recordCount() {
 
 Status DbfFile::readRecord(std::uint32_t recno, std::string& out) const {
   if (recno == 0 || recno > kMaxRecords) return Status::invalid(path() + ": número de registro " + std::to_string(recno));
+  if (recno == reserved_) {
+    out = blankRecord(header_);
+    return Status::ok();
+  }
   out.resize(header_.recordLength);
   return file_.readExact(recordOffset(header_, recno), out.data(), out.size());
 }
@@ -102,7 +106,26 @@ Status DbfFile::writeRecord(std::uint32_t recno, std::string_view rec) {
   if (rec.size() != header_.recordLength) return Status::invalid(path() + ": longitud de registro distinta");
   if (recno == 0 || recno > header_.recordCount)
     return Status::invalid(path() + ": registro " + std::to_string(recno) + " fuera de la tabla");
+  if (recno == reserved_) {
+    std::string buf(rec);
+    buf += kEofMarker;
+    ORV_RETURN_IF_ERROR(file_.writeAt(recordOffset(header_, recno), buf.data(), buf.size()));
+    reserved_ = 0;
+    return Status::ok();
+  }
   return file_.writeAt(recordOffset(header_, recno), rec.data(), rec.size());
+}
+
+Result<std::uint32_t> DbfFile::reserveRecord() {
+  ORV_RETURN_IF_ERROR(checkWritable());
+  if (!exclusive()) return Status::invalid(path() + ": reservar un registro requiere uso exclusivo");
+  if (reserved_ != 0) return Status::invalid(path() + ": ya hay un registro reservado sin escribir");
+  if (header_.recordCount >= kMaxRecords)
+    return Status::invalid(path() + ": la tabla llegó a su cantidad máxima de registros");
+  reserved_ = ++header_.recordCount;
+  stampToday(header_);
+  headerDirty_ = true;
+  return reserved_;
 }
 
 Status DbfFile::lockHeader() {
@@ -160,15 +183,18 @@ Result<std::uint32_t> DbfFile::appendRecord(std::string_view rec) {
 
 Status DbfFile::flushHeader() {
   if (!headerDirty_) return Status::ok();
-  std::string cd = encodeCountAndDate(header_);
+  TableHeader stored = header_;
+  if (reserved_ != 0) stored.recordCount = reserved_ - 1;
+  std::string cd = encodeCountAndDate(stored);
   ORV_RETURN_IF_ERROR(file_.writeAt(1, cd.data(), cd.size()));
-  headerDirty_ = false;
+  headerDirty_ = reserved_ != 0;
   return Status::ok();
 }
 
 Status DbfFile::truncateRecords(std::uint32_t count) {
   ORV_RETURN_IF_ERROR(checkWritable());
   if (!exclusive()) return Status::invalid(path() + ": se requiere uso exclusivo");
+  reserved_ = 0;
   std::uint64_t end = recordOffset(header_, count + 1);
   ORV_RETURN_IF_ERROR(file_.truncate(end));
   char eof = kEofMarker;

@@ -67,6 +67,11 @@ class DbfFile {
   // Appends one record under the append protocol; the new record is locked
   // for this file. Returns its number.
   Result<std::uint32_t> appendRecord(std::string_view rec);
+  // Exclusive use only: adds one record to the count without writing it (a
+  // bulk append writes each record once, when its fields are set). The next
+  // writeRecord of that record writes it with the 0x1A after it; until then
+  // flushHeader leaves it out of the stored count.
+  Result<std::uint32_t> reserveRecord();
   // Writes a count kept back on an exclusive table (appends there defer it).
   Status flushHeader();
   // Drops every record after `count` (pack, zap). REQUIRES: exclusive use.
@@ -96,6 +101,7 @@ class DbfFile {
   bool write_;
   TableHeader header_;
   bool headerDirty_ = false;
+  std::uint32_t reserved_ = 0;  // a reserved record not yet written
   bool tableLocked_ = false;
   std::set<std::uint32_t> records_;
   int lockWaitMs_ = 10000;

@@ -118,7 +118,8 @@ Status WorkArea::appendBlank() {
   ORV_RETURN_IF_ERROR(flush());
   ORV_RETURN_IF_ERROR(dbf_->checkWritable());
   std::string blank = blankRecord(header());
-  auto recno = dbf_->appendRecord(blank);
+  // Exclusive: the record is written once, when it is written out.
+  auto recno = exclusive() ? dbf_->reserveRecord() : dbf_->appendRecord(blank);
   if (!recno) {
     if (recno.status().isBusy()) return Status::busy(alias_ + ": no se pudo agregar: " + recno.status().message());
     return recno.status();
