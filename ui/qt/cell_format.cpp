@@ -1,6 +1,7 @@
 #include "ui/qt/cell_format.h"
 
-#include "ui/qt/picture_mask.h"
+#include "expr/picture.h"
+#include "expr/runtime.h"
 #include "ui/qt/qt_text.h"
 
 namespace orv::ui::qt {
@@ -23,15 +24,13 @@ QString plainText(const expr::Value& v)
 
 QString formatValue(const expr::Value& value, const QString& picture)
 {
-  if (picture.isEmpty() || value.isNil() || value.isLogical() || value.type() == expr::Type::Memo)
+  if (picture.isEmpty() || value.isNil())
     return plainText(value);
-  if (value.isNumber())
-    return PictureMask(picture, FieldKind::Number, 0, value.number().scale()).render(value);
-  if (value.isDate())
-    return PictureMask(picture, FieldKind::Date).render(value);
-  if (value.isText())
-    return PictureMask(picture, FieldKind::Text, static_cast<int>(toQt(value.text()).size())).render(value);
-  return plainText(value);
+  try {
+    return toQt(expr::transform(value, fromQt(picture)));
+  } catch (const expr::Error&) {
+    return plainText(value);
+  }
 }
 
 }  // namespace orv::ui::qt

@@ -1,7 +1,7 @@
-// The text a grid cell or a read-only label shows for a value: through its
-// picture when it has one ("9,999,999.99", "99-99-9999", "@!"), otherwise
-// the value's own text (numbers with their decimals, dates DD-MM-YYYY,
-// logicals .T./.F.).
+// The text a grid cell or a read-only label shows for a value: TRANSFORM of
+// the expression language with the column's picture ("9,999,999.99",
+// "99-99-9999", "@!"), as reports print it; without a picture the value's
+// own text (numbers with their decimals, dates DD-MM-YYYY, logicals .T./.F.).
 #pragma once
 
 #include <QString>

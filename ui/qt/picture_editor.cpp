@@ -15,7 +15,7 @@ bool PictureEditor::type(QChar c)
   if (clearPending_) {
     const int first = mask_.firstEditable();
     const bool numberKey = mask_.kind() == FieldKind::Number &&
-                           (c == QLatin1Char('-') || (c == QLatin1Char('.') && mask_.pointPos() >= 0));
+                           (c == QLatin1Char('-') || (c == mask_.pointChar() && mask_.pointPos() >= 0));
     if (first < 0 || (!numberKey && mask_.accept(first, c).isNull()))
       return false;
     clearPending_ = false;
@@ -23,7 +23,7 @@ bool PictureEditor::type(QChar c)
     cursor_ = first;
     modified_ = true;
   }
-  if (mask_.kind() == FieldKind::Number && (c == QLatin1Char('.') || c == QLatin1Char('-')))
+  if (mask_.kind() == FieldKind::Number && (c == mask_.pointChar() || c == QLatin1Char('-')))
     return typeNumberKey(c);
   if (cursor_ >= mask_.length())
     return false;
@@ -45,7 +45,7 @@ bool PictureEditor::place(QChar stored)
 
 bool PictureEditor::typeNumberKey(QChar c)
 {
-  if (c == QLatin1Char('.')) {
+  if (c == mask_.pointChar()) {
     if (mask_.pointPos() < 0)
       return false;
     buffer_ = mask_.alignInteger(buffer_);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "ui/qt/cell_format.h"
 #include "ui/qt/qt_text.h"
 
 namespace orv::ui::qt {
@@ -116,7 +117,7 @@ void PictureLineEdit::showBuffer()
 
 void PictureLineEdit::showValue()
 {
-  const QString shown = editor_.mask().render(value_);
+  const QString shown = picture_.isEmpty() ? editor_.mask().render(value_) : formatValue(value_, picture_);
   if (text() != shown)
     setText(shown);
   setCursorPosition(0);

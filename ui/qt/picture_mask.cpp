@@ -10,14 +10,14 @@ namespace {
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-QString defaultNumberMask(int width, int decimals)
+expr::Type typeOf(FieldKind kind)
 {
-  if (width <= 0)
-    width = decimals > 0 ? 13 + decimals : 12;
-  if (decimals > 0 && width > decimals + 1)
-    return QString(width - decimals - 1, QLatin1Char('9')) + QLatin1Char('.') +
-           QString(decimals, QLatin1Char('9'));
-  return QString(width, QLatin1Char('9'));
+  switch (kind) {
+    case FieldKind::Number: return expr::Type::Numeric;
+    case FieldKind::Date: return expr::Type::Date;
+    case FieldKind::Text: break;
+  }
+  return expr::Type::Character;
 }
 
 }  // namespace
@@ -25,39 +25,34 @@ QString defaultNumberMask(int width, int decimals)
 PictureMask::PictureMask(const QString& picture, FieldKind kind, int width, int decimals)
     : kind_(kind), width_(width)
 {
-  QString templ = picture;
-  if (picture.startsWith(QLatin1Char('@'))) {
-    const int space = picture.indexOf(QLatin1Char(' '));
-    functions_ = (space < 0 ? picture.mid(1) : picture.mid(1, space - 1)).toUpper();
-    templ = space < 0 ? QString() : picture.mid(space + 1);
+  const std::string text = fromQt(picture);
+  const expr::Picture parsed = expr::Picture::parse(text);
+  blankZero_ = parsed.blankZero;
+  if (kind == FieldKind::Text && parsed.tmpl.empty())
+    width = std::max(1, width);
+  input_ = expr::describeMask(text, typeOf(kind), width, decimals);
+  if (kind == FieldKind::Number) {
+    for (int p = 0; p < length() && point_ < 0; ++p)
+      if (literal(p) == pointChar()) point_ = p;
   }
-  if (templ.isEmpty()) {
-    switch (kind) {
-      case FieldKind::Text:
-        templ = QString(std::max(1, width), QLatin1Char(hasFunction('!') ? '!' : 'X'));
-        break;
-      case FieldKind::Number: templ = defaultNumberMask(width, decimals); break;
-      case FieldKind::Date: templ = QStringLiteral("99-99-9999"); break;
-    }
-  }
-  mask_ = templ;
-  if (kind == FieldKind::Number)
-    point_ = static_cast<int>(mask_.indexOf(QLatin1Char('.')));
 }
 
-bool PictureMask::isSymbol(QChar c) const
+QChar PictureMask::literal(int pos) const
 {
-  switch (kind_) {
-    case FieldKind::Text: return QStringLiteral("ANX9#!LY").contains(c);
-    case FieldKind::Number: return QStringLiteral("9#$*").contains(c);
-    case FieldKind::Date: return c == QLatin1Char('9') || c == QLatin1Char('#');
-  }
-  return false;
+  const expr::MaskPosition& m = input_.positions[static_cast<std::size_t>(pos)];
+  return m.slot == expr::Slot::Literal ? QChar(static_cast<char16_t>(m.literal)) : QChar();
+}
+
+bool PictureMask::isSeparator(int pos) const
+{
+  return kind_ == FieldKind::Number && pos != point_ &&
+         literal(pos) == QLatin1Char(input_.european ? '.' : ',');
 }
 
 bool PictureMask::isEditable(int pos) const
 {
-  return pos >= 0 && pos < length() && isSymbol(mask_.at(pos));
+  return pos >= 0 && pos < length() &&
+         input_.positions[static_cast<std::size_t>(pos)].slot != expr::Slot::Literal;
 }
 
 int PictureMask::firstEditable() const
@@ -85,51 +80,24 @@ bool PictureMask::isIntegerSlot(int pos) const
   return kind_ == FieldKind::Number && isEditable(pos) && (point_ < 0 || pos < point_);
 }
 
-int PictureMask::decimals() const
-{
-  if (point_ < 0)
-    return 0;
-  int n = 0;
-  for (int p = point_ + 1; p < length(); ++p)
-    if (isEditable(p)) ++n;
-  return n;
-}
-
 QChar PictureMask::accept(int pos, QChar c) const
 {
   if (!isEditable(pos) || !c.isPrint())
     return {};
-  const QChar up = c.toUpper();
-  QChar out;
-  switch (mask_.at(pos).unicode()) {
-    case '9':
-    case '$':
-    case '*': out = isAsciiDigit(c) ? c : QChar(); break;
-    case '#':
-      out = isAsciiDigit(c) || c == QLatin1Char(' ') || c == QLatin1Char('+') || c == QLatin1Char('-') ? c : QChar();
-      break;
-    case 'A': out = c.isLetter() ? c : QChar(); break;
-    case 'N': out = c.isLetterOrNumber() ? c : QChar(); break;
-    case 'X': out = c; break;
-    case '!': out = up; break;
-    case 'L': out = QStringLiteral("TFYN").contains(up) ? up : QChar(); break;
-    case 'Y': out = QStringLiteral("YN").contains(up) ? up : QChar(); break;
-    default: break;
-  }
-  if (!out.isNull() && kind_ == FieldKind::Text && hasFunction('!'))
-    out = out.toUpper();
-  return out;
+  if (kind_ == FieldKind::Number)  // signs and the point are keys of their own
+    return isAsciiDigit(c) ? c : QChar();
+  const auto at = static_cast<std::size_t>(pos);
+  if (!input_.accepts(at, c.unicode()))
+    return {};
+  return QChar(static_cast<char16_t>(input_.normalize(at, c.unicode())));
 }
 
 QString PictureMask::blank() const
 {
-  QString b = mask_;
-  for (int p = 0; p < length(); ++p) {
-    if (isEditable(p))
-      b[p] = QLatin1Char(' ');
-    else if (kind_ == FieldKind::Number && mask_.at(p) == QLatin1Char(','))
-      b[p] = QLatin1Char(' ');
-  }
+  QString b(length(), QLatin1Char(' '));
+  for (int p = 0; p < length(); ++p)
+    if (!isEditable(p) && !isSeparator(p))
+      b[p] = literal(p);
   return b;
 }
 
@@ -145,17 +113,14 @@ QString PictureMask::render(const expr::Value& v) const
 
 QString PictureMask::renderText(const QString& text) const
 {
-  QString b = mask_;
-  const bool packed = hasFunction('R');
+  QString b = blank();
   int k = 0;
   for (int p = 0; p < length(); ++p) {
     if (!isEditable(p))
       continue;
-    const int from = packed ? k++ : p;
-    QChar c = from < text.size() ? text.at(from) : QLatin1Char(' ');
-    if (hasFunction('!') || mask_.at(p) == QLatin1Char('!'))
-      c = c.toUpper();
-    b[p] = c;
+    const int from = input_.insertLiterals ? k++ : p;
+    const QChar c = from < text.size() ? text.at(from) : QLatin1Char(' ');
+    b[p] = QChar(static_cast<char16_t>(input_.normalize(static_cast<std::size_t>(p), c.unicode())));
   }
   return b;
 }
@@ -166,30 +131,23 @@ QString PictureMask::placeInteger(QString b, const QString& digits, bool negativ
   int k = static_cast<int>(digits.size()) - 1;
   bool signPlaced = !negative;
   for (int p = end - 1; p >= 0; --p) {
-    const QChar s = mask_.at(p);
-    if (isEditable(p)) {
-      if (k >= 0) {
-        b[p] = digits.at(k--);
-      } else if (!signPlaced) {
-        b[p] = QLatin1Char('-');
-        signPlaced = true;
-      } else {
-        b[p] = s == QLatin1Char('*') || s == QLatin1Char('$') ? s : QLatin1Char(' ');
-      }
-    } else if (s == QLatin1Char(',')) {
-      if (k >= 0) {
-        b[p] = QLatin1Char(',');
-      } else if (!signPlaced) {
-        b[p] = QLatin1Char('-');  // the sign may stand where a separator would
-        signPlaced = true;
-      } else {
-        b[p] = QLatin1Char(' ');
-      }
+    const bool slot = isEditable(p);
+    if (!slot && !isSeparator(p))
+      continue;
+    if (slot && k >= 0) {
+      b[p] = digits.at(k--);
+    } else if (!slot && k >= 0) {
+      b[p] = literal(p);
+    } else if (!signPlaced) {
+      b[p] = QLatin1Char('-');  // the sign may stand where a separator would
+      signPlaced = true;
+    } else {
+      b[p] = QLatin1Char(' ');
     }
   }
   if (k >= 0 || !signPlaced) {
     for (int p = 0; p < length(); ++p)
-      if (isEditable(p) || mask_.at(p) == QLatin1Char(',')) b[p] = QLatin1Char('*');
+      if (isEditable(p) || isSeparator(p)) b[p] = QLatin1Char('*');
   }
   return b;
 }
@@ -197,7 +155,7 @@ QString PictureMask::placeInteger(QString b, const QString& digits, bool negativ
 QString PictureMask::renderNumber(const expr::Value& v) const
 {
   const expr::Number n = v.isNumber() ? v.number() : expr::Number();
-  if (hasFunction('Z') && n.isZero())
+  if (blankZero_ && n.isZero())
     return QString(length(), QLatin1Char(' '));
   QString s = toQt(n.format(decimals()));
   const bool negative = s.startsWith(QLatin1Char('-'));
@@ -237,13 +195,10 @@ std::optional<expr::Value> PictureMask::parse(const QString& buffer) const
     case FieldKind::Date: return parseDate(buffer);
     case FieldKind::Text: break;
   }
-  QString text;
-  if (hasFunction('R')) {
-    for (int p = 0; p < length() && p < buffer.size(); ++p)
-      if (isEditable(p)) text += buffer.at(p);
-  } else {
-    text = buffer;
-  }
+  std::optional<expr::Value> v = expr::parseInput(input_, fromQt(buffer), expr::Type::Character);
+  if (!v)
+    return std::nullopt;
+  QString text = toQt(v->text());
   if (text.size() < width_)
     text = text.leftJustified(width_, QLatin1Char(' '));
   return expr::Value(fromQt(text));
@@ -251,27 +206,25 @@ std::optional<expr::Value> PictureMask::parse(const QString& buffer) const
 
 std::optional<expr::Value> PictureMask::parseNumber(const QString& buffer) const
 {
+  // Only what stands in the digit positions counts; a sign anywhere before
+  // the digits makes the number negative.
   QString whole, frac;
   bool negative = false;
   for (int p = 0; p < length() && p < buffer.size(); ++p) {
+    const QChar c = buffer.at(p);
     if (!isEditable(p))
       continue;
-    const QChar c = buffer.at(p);
     if (c == QLatin1Char('-'))
       negative = true;
     else if (isAsciiDigit(c))
       (point_ >= 0 && p > point_ ? frac : whole) += c;
   }
-  const int dec = decimals();
   QString text = whole.isEmpty() ? QStringLiteral("0") : whole;
-  if (dec > 0)
-    text += QLatin1Char('.') + frac.leftJustified(dec, QLatin1Char('0'));
+  if (!frac.isEmpty())
+    text += pointChar() + frac;
   if (negative)
     text.prepend(QLatin1Char('-'));
-  const std::optional<expr::Number> n = expr::Number::parse(fromQt(text));
-  if (!n)
-    return std::nullopt;
-  return expr::Value(n->withScale(dec));
+  return expr::parseInput(input_, fromQt(text), expr::Type::Numeric);
 }
 
 std::optional<expr::Value> PictureMask::parseDate(const QString& buffer) const
@@ -293,10 +246,7 @@ std::optional<expr::Value> PictureMask::parseDate(const QString& buffer) const
   if (blanks > 0 || (slotCount != 8 && slotCount != 6))
     return std::nullopt;
   const QString text = digits.mid(0, 2) + QLatin1Char('-') + digits.mid(2, 2) + QLatin1Char('-') + digits.mid(4);
-  const expr::Date d = expr::Date::ctod(fromQt(text));
-  if (d.isEmpty())
-    return std::nullopt;
-  return expr::Value(d);
+  return expr::parseInput(input_, fromQt(text), expr::Type::Date);
 }
 
 QString PictureMask::tidyNumber(const QString& buffer) const
@@ -304,14 +254,14 @@ QString PictureMask::tidyNumber(const QString& buffer) const
   QString b = buffer;
   const int end = point_ >= 0 ? point_ : length();
   for (int p = 0; p < end; ++p) {
-    if (mask_.at(p) != QLatin1Char(','))
+    if (!isSeparator(p))
       continue;
     bool left = false, right = false;
     for (int q = 0; q < p; ++q)
       left = left || (isEditable(q) && isAsciiDigit(b.at(q)));
     for (int q = p + 1; q < end; ++q)
       right = right || (isEditable(q) && isAsciiDigit(b.at(q)));
-    b[p] = left && right ? QLatin1Char(',') : QLatin1Char(' ');
+    b[p] = left && right ? literal(p) : QLatin1Char(' ');
   }
   return b;
 }

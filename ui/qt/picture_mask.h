@@ -1,20 +1,21 @@
-// A picture string read for input: the function letters ("@K", "@!", "@R",
-// "@Z") and the template, one symbol per position of the edit buffer, with
-// the rules of each symbol (9 digit, # digit or sign, A letter, N letter or
-// digit, X anything, ! upper case, L logical, Y yes/no; in numbers "." the
-// decimal point and "," a separator shown only between digits; any other
-// character stays in place). It turns values into edit buffers and buffers
-// back into values.
+// The edit buffer of a picture field. What each position accepts comes from
+// the expression language's input mask (expr::describeMask: "@K", "@!",
+// "@R", "@N", 9 digit, # digit or sign, A letter, N letter or digit, X
+// anything, ! upper case, L logical, Y yes/no, other characters literal);
+// this class adds the buffer of a value as the field shows it while
+// editing, and reads a buffer back into a value. In numbers "." is the
+// decimal point ("," with "@E") and "," a separator shown only between
+// digits.
 //
-// Without a template the kind and width decide: texts take their width in X
-// (or ! with "@!"), numbers width and decimals in 9 with a point, dates
-// "99-99-9999" (typed DD-MM-YYYY).
+// Without a template the kind and width decide: texts take their width,
+// numbers width and decimals, dates "99-99-9999" (typed DD-MM-YYYY).
 #pragma once
 
 #include <QString>
 
 #include <optional>
 
+#include "expr/picture.h"
 #include "expr/value.h"
 
 namespace orv::ui::qt {
@@ -29,23 +30,22 @@ class PictureMask {
   PictureMask(const QString& picture, FieldKind kind, int width = 0, int decimals = 0);
 
   FieldKind kind() const { return kind_; }
-  const QString& functions() const { return functions_; }
-  bool hasFunction(char f) const { return functions_.contains(QLatin1Char(f)); }
-  const QString& symbols() const { return mask_; }
-  int length() const { return static_cast<int>(mask_.size()); }
+  const expr::InputMask& inputMask() const { return input_; }
+  int length() const { return static_cast<int>(input_.positions.size()); }
 
   bool isEditable(int pos) const;
   int firstEditable() const;          // -1 when none
   int nextEditable(int pos) const;    // first editable after pos, else length()
   int prevEditable(int pos) const;    // last editable before pos, else -1
   // "@K" fields, and every number, clear when the first key typed is not an editing key.
-  bool clearsOnFirstKey() const { return hasFunction('K') || kind_ == FieldKind::Number; }
+  bool clearsOnFirstKey() const { return input_.clearOnFirstKey || kind_ == FieldKind::Number; }
   // The character to store for `typed` at `pos`; a null QChar when refused.
   QChar accept(int pos, QChar typed) const;
 
   // Numbers: the decimal point's position (-1 when none) and whether a
   // position holds a digit of the integer part.
   int pointPos() const { return point_; }
+  QChar pointChar() const { return QLatin1Char(input_.european ? ',' : '.'); }
   bool isIntegerSlot(int pos) const;
 
   // Literals in place, blanks elsewhere (a number keeps its point).
@@ -68,12 +68,13 @@ class PictureMask {
   QString placeInteger(QString buffer, const QString& digits, bool negative) const;
   std::optional<expr::Value> parseNumber(const QString& buffer) const;
   std::optional<expr::Value> parseDate(const QString& buffer) const;
-  bool isSymbol(QChar c) const;
-  int decimals() const;
+  bool isSeparator(int pos) const;
+  QChar literal(int pos) const;
+  int decimals() const { return input_.decimals; }
 
   FieldKind kind_ = FieldKind::Text;
-  QString functions_;
-  QString mask_;
+  expr::InputMask input_;
+  bool blankZero_ = false;
   int width_ = 0;
   int point_ = -1;
 };
