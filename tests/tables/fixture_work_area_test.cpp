@@ -121,7 +121,8 @@ TEST_F(FixtureArea, SeeksFindByCharacterNumberAndDate) {
   EXPECT_EQ(area_->recno(), 2u);
   ASSERT_TRUE(area_->setOrder("Alta"));
   EXPECT_TRUE(*area_->seek(expr::Value(*expr::Date::fromYmd(2020, 1, 7))));
-  EXPECT_EQ(area_->recno(), 2u);
+  EXPECT_EQ(area_->get("ALTA")->date().dtos(), "20200107");  // records 2 and 4502 share it
+  EXPECT_FALSE(*area_->seek(expr::Value(*expr::Date::fromYmd(1990, 1, 1))));
 }
 
 TEST_F(FixtureArea, TheIntegrityCheckFindsNothingWrong) {
