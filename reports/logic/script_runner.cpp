@@ -1,0 +1,306 @@
+// EJECUTAR: locating a script (disk, library), splitting it into lines,
+// caching line lists named in _form, and running each line under its own
+// error trap.
+#include "reports/logic/script_runner.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "expr/number_text.h"
+#include "expr/utf8.h"
+#include "tables/work_area.h"
+#include "tables/workspace.h"
+
+namespace orv::reports {
+
+namespace fs = std::filesystem;
+using expr::Value;
+
+namespace {
+
+const char* const kLibraryBusy = "Sistema en uso en otra terminal. Por favor espere un momento y digite <Enter>";
+
+std::string trim(std::string_view s) {
+  std::size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  return std::string(s.substr(b, s.find_last_not_of(" \t\r") - b + 1));
+}
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+bool sameName(std::string a, std::string b) { return expr::utf8::toUpper(a) == expr::utf8::toUpper(b); }
+
+std::optional<std::string> readFile(const fs::path& p, std::uint64_t offset = 0, std::int64_t length = -1) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  in.seekg(static_cast<std::streamoff>(offset));
+  if (length < 0) {
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::string s(static_cast<std::size_t>(length), '\0');
+  in.read(s.data(), length);
+  s.resize(static_cast<std::size_t>(in.gcount()));
+  return s;
+}
+
+bool isComment(const std::string& line) {
+  return startsWith(line, "//") || startsWith(line, "&&") || startsWith(line, "*");
+}
+
+// The number of the selected work area, through the table functions when present.
+int selectedArea(expr::Runtime& rt) {
+  if (!rt.functions().contains("SELECT")) return 0;
+  Value v = rt.call("SELECT", {});
+  return v.isNumber() ? static_cast<int>(v.number().toInt()) : 0;
+}
+
+void reselect(expr::Runtime& rt, int area) {
+  if (area > 0 && rt.functions().contains("DBSELECTAREA")) rt.call("DBSELECTAREA", {Value(area)});
+}
+
+// The line list kept in a public value for names listed in _form: {{number, text}, ...}.
+Value lineList(const std::vector<ScriptLine>& lines) {
+  expr::Array items;
+  for (const auto& l : lines) items.push_back(Value::array({Value(l.number), Value(l.text)}));
+  return Value::array(std::move(items));
+}
+
+std::optional<std::vector<ScriptLine>> cachedLines(expr::Runtime& rt, const std::string& cacheName) {
+  const Value* v = rt.vars().find(cacheName);
+  if (!v || !v->isArray()) return std::nullopt;
+  std::vector<ScriptLine> lines;
+  for (const Value& item : *v->array()) {
+    if (!item.isArray() || item.array()->size() != 2) return std::nullopt;
+    const Value& n = (*item.array())[0];
+    const Value& t = (*item.array())[1];
+    if (!n.isNumber() || !t.isText()) return std::nullopt;
+    lines.push_back({static_cast<int>(n.number().toInt()), t.text()});
+  }
+  return lines;
+}
+
+bool listedInForm(expr::Runtime& rt, const std::string& entry) {
+  const Value* form = rt.vars().find("_FORM");
+  if (!form || !form->isArray()) return false;
+  return std::any_of(form->array()->begin(), form->array()->end(), [&](const Value& v) {
+    return v.isText() && sameName(trim(v.text()), entry);
+  });
+}
+
+}  // namespace
+
+std::vector<ScriptLine> splitScript(std::string_view text) {
+  std::vector<ScriptLine> lines;
+  int number = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++number;
+    if (!line.empty()) lines.push_back({number, std::string(line)});
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string scriptText(std::string bytes) {
+  if (expr::utf8::isValid(bytes)) return bytes;
+  return expr::utf8::cp1252ToUtf8(bytes);
+}
+
+fs::path findPath(const fs::path& dir, const std::string& relative) {
+  std::string rel = relative;
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  fs::path current = dir;
+  std::stringstream parts(rel);
+  std::string part;
+  while (std::getline(parts, part, '/')) {
+    if (part.empty() || part == ".") continue;
+    fs::path exact = current / part;
+    std::error_code ec;
+    if (!fs::exists(exact, ec) && fs::is_directory(current, ec)) {
+      for (const auto& entry : fs::directory_iterator(current, ec)) {
+        if (sameName(entry.path().filename().string(), part)) {
+          exact = entry.path();
+          break;
+        }
+      }
+    }
+    current = exact;
+  }
+  return current;
+}
+
+fs::path ScriptRunner::testDir() const {
+  const Value* g = rt_.vars().find("G_PRUEBA");
+  if (g && g->isText() && !trim(g->text()).empty()) return findPath(host_.programDir, trim(g->text()));
+  return findPath(host_.programDir, host_.testDir.string());
+}
+
+ScriptRun ScriptRunner::run(const std::string& rawName, const std::optional<std::string>& text) {
+  std::string name = expr::utf8::toUpper(trim(rawName));
+  if (name.find('.') == std::string::npos) name += '.';
+  std::string base = name.back() == '.' ? name.substr(0, name.size() - 1) : name;
+  std::string ext = name.substr(name.find('.') + 1);
+  std::string cacheName = "V" + name.substr(0, std::min<std::size_t>(3, name.size())) + ext.substr(0, 1);
+
+  std::optional<std::vector<ScriptLine>> lines = text ? std::nullopt : cachedLines(rt_, cacheName);
+  if (!lines) {
+    std::optional<std::string> source = text ? text : load(name, base);
+    if (!source) return {};
+    lines = splitScript(scriptText(std::move(*source)));
+    if (!text && listedInForm(rt_, cacheName.substr(1))) rt_.vars().declarePublic(cacheName, lineList(*lines));
+  }
+  return execute(*lines, base);
+}
+
+ScriptRun ScriptRunner::runText(std::string_view text, const std::string& scriptName) {
+  return execute(splitScript(scriptText(std::string(text))), scriptName);
+}
+
+// A file on disk ("PRUEBA\" + name, or the program directory for ".KB"
+// names), else the library entry of the base name.
+std::optional<std::string> ScriptRunner::load(const std::string& name, const std::string& base) {
+  if (base.empty()) return std::nullopt;
+  std::string file = base;  // "FACTURA." is the file FACTURA
+  fs::path dir = name.find(".KB") != std::string::npos ? host_.programDir : testDir();
+  fs::path path = findPath(dir, file);
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) return readFile(path);
+  return readLibrary(base);
+}
+
+// kbFuente: NOMBRE (12, upper case, with extension), BEGIN and LENGTH (bytes
+// of the text in kbFuente.dbt). The index kbFuente.cdx on NOMBRE is built
+// when it is missing; without it the table is read from the top.
+std::optional<std::string> ScriptRunner::readLibrary(const std::string& base) {
+  auto* ws = dynamic_cast<tables::Workspace*>(rt_.workspace());
+  fs::path dbf = findPath(host_.programDir, "kbFuente.dbf");
+  std::error_code ec;
+  if (!ws || !fs::exists(dbf, ec)) return std::nullopt;
+  fs::path cdx = findPath(host_.programDir, "kbFuente.cdx");
+  bool indexed = fs::exists(cdx, ec);
+  tables::OpenOptions opt;
+  if (indexed) opt.indexes = {cdx.string()};
+  int previous = ws->selected();
+  tables::Result<tables::WorkArea*> area = ws->open(dbf.string(), "", opt);
+  while (!area && area.status().isBusy()) {
+    if (!host_.libraryBusy || !host_.libraryBusy(kLibraryBusy)) return std::nullopt;
+    area = ws->open(dbf.string(), "", opt);
+  }
+  if (!area) throw expr::Error(area.status().message());
+  tables::WorkArea& lib = **area;
+  std::optional<std::string> result;
+  auto finish = [&] {
+    ws->close(lib.number());
+    ws->select(previous);
+  };
+  try {
+    if (!indexed) indexed = lib.createTag(cdx.string(), tables::TagInfo{"NOMBRE", "NOMBRE", ""}).isOk();
+    std::string key = base.substr(0, 12);
+    key.append(12 - key.size(), ' ');
+    bool found = false;
+    if (indexed && lib.orderCount() > 0) {
+      auto hit = lib.seek(Value(key));
+      found = hit && *hit;
+    } else {
+      for (lib.goTop(); !lib.eof() && !found; lib.skip()) {
+        auto n = lib.get("NOMBRE");
+        if (n && n->isText() && sameName(trim(n->text()), base)) found = true;
+        if (found) break;
+      }
+    }
+    if (found) {
+      auto begin = lib.get("BEGIN");
+      auto length = lib.get("LENGTH");
+      if (begin && length && begin->isNumber() && length->isNumber())
+        result = readFile(findPath(host_.programDir, "kbFuente.dbt"), static_cast<std::uint64_t>(begin->number().toInt()),
+                          length->number().toInt());
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return result;
+}
+
+ScriptRun ScriptRunner::execute(const std::vector<ScriptLine>& lines, const std::string& scriptName) {
+  ScriptRun result;
+  result.ran = true;
+  if (depth_ == 0 || !rt_.vars().exists("_EXIT")) rt_.vars().declarePublic("_EXIT", Value(false));
+  ++depth_;
+  int startArea = selectedArea(rt_);
+  for (const ScriptLine& line : lines) {
+    try {
+      runLine(line);
+    } catch (const std::exception& e) {
+      ScriptError err{line.number, e.what()};
+      if (host_.error) host_.error(scriptName, err);
+      result.errors.push_back(std::move(err));
+    }
+    const Value* exit = rt_.vars().find("_EXIT");
+    if (exit && exit->isLogical() && exit->logical()) {
+      result.exited = true;
+      break;
+    }
+  }
+  --depth_;
+  try {
+    reselect(rt_, startArea);
+  } catch (const std::exception& e) {
+    result.errors.push_back({0, e.what()});
+  }
+  return result;
+}
+
+void ScriptRunner::runLine(const ScriptLine& line) {
+  std::string text = trim(line.text);
+  if (text.empty() || isComment(text)) return;
+  bool literal = text[0] == '[';
+  if (text.find(":=") != std::string::npos) {
+    if (!literal) rt_.evaluate(text);
+    return;
+  }
+  if (literal) {
+    std::string body = text.substr(1);
+    if (!body.empty() && body.back() == ']') body.pop_back();
+    if (host_.print) host_.print(body);
+    return;
+  }
+  Value v = rt_.evaluate(text);
+  if (v.isBlock()) {
+    if (rt_.currentArea()) rt_.call("DBEVAL", {v});
+    return;
+  }
+  if (v.isLogical() || v.isNil()) return;
+  if (host_.print) host_.print(expr::displayText(v));
+}
+
+void registerScriptRunnerFunctions(expr::Runtime& rt, std::shared_ptr<ScriptRunner> runner) {
+  rt.functions().add("EJECUTAR", [runner](expr::Runtime&, std::vector<Value>& a) {
+    if (a.empty() || !a[0].isText()) throw expr::Error("EJECUTAR: el argumento 1 debe ser de tipo carácter");
+    std::optional<std::string> text;
+    if (a.size() > 1 && a[1].isText()) text = a[1].text();
+    return Value(runner->run(a[0].text(), text).ran);
+  });
+}
+
+void registerScriptRunnerFunctions(expr::Runtime& rt) {
+  ScriptHost host;
+  std::error_code ec;
+  host.programDir = fs::current_path(ec);
+  host.print = [](const std::string& text) { std::cout << text << '\n'; };
+  host.error = [](const std::string& script, const ScriptError& e) {
+    std::cerr << script << ": línea " << e.line << ": " << e.message << '\n';
+  };
+  registerScriptRunnerFunctions(rt, std::make_shared<ScriptRunner>(rt, std::move(host)));
+}
+
+}  // namespace orv::reports

@@ -1,0 +1,24 @@
+# Runs "orvanex --run" on two scripts: one that succeeds, one with a failing
+# line (exit code 1, the line number on standard error, the other lines run).
+function(run_case script expected_rc expected_out expected_err)
+  execute_process(COMMAND ${ORVANEX} --run ${SCRIPT_DIR}/${script}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL ${expected_rc})
+    message(FATAL_ERROR "${script}: exit code ${rc}, expected ${expected_rc}\n${out}\n${err}")
+  endif()
+  if(NOT out STREQUAL expected_out)
+    message(FATAL_ERROR "${script}: output was\n[${out}]\nexpected\n[${expected_out}]")
+  endif()
+  if(NOT err MATCHES "${expected_err}")
+    message(FATAL_ERROR "${script}: standard error was\n[${err}]")
+  endif()
+endfunction()
+
+set(words "DOCE CON 50/100")
+string(LENGTH "${words}" n)
+math(EXPR pad "160 - ${n}")
+string(REPEAT " " ${pad} blanks)
+run_case(ok.prg 0 "4\nFebrero 3\n" "^$")
+run_case(ok_with_error.prg 1 "Informe de prueba\n${words}${blanks}\n29-02-2024\n    1,234.50\n"
+         "línea 6: Variable no existe: NOEXISTE")
+run_case(missing.prg 2 "" "no existe")
