@@ -138,5 +138,43 @@ print('%.2f|%d' % (r.saldo, len(r.nota)))
   EXPECT_EQ(out, "-1.50|300\n");
 }
 
+// Visual FoxPro (0x30, binary memo pointers, I and B fields) and dBase III
+// with a .dbt memo (0x83): read with their values, never written.
+TEST(PythonInterop, OtherDialectsReadButAreNotWritten) {
+  if (!havePythonDbf()) GTEST_SKIP() << "python3-dbf not installed";
+  TestDir dir;
+  std::string vfp = dir.file("v.dbf"), db3 = dir.file("d3.dbf");
+  runPython(dir, R"(
+import dbf
+t = dbf.Table(')" + vfp + R"(', 'CODIGO C(8); SALDO N(12,2); ALTA D; NOTA M; ENTERO I; DOBLE B', dbf_type='vfp', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+t.append(('ÁB', 1.5, dbf.Date(2024, 1, 2), 'nota vfp', 42, 2.5))
+t.close()
+t = dbf.Table(')" + db3 + R"(', 'CODIGO C(8); SALDO N(12,2); NOTA M', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+t.append(('X', -1.25, 'nota db3'))
+t.close()
+)");
+  expr::Runtime rt;
+  Workspace ws(rt);
+  auto v = ws.open(vfp);
+  ASSERT_TRUE(v) << v.status().toString();
+  EXPECT_FALSE((*v)->writable());
+  EXPECT_EQ((*v)->get("CODIGO")->text(), "ÁB      ");
+  EXPECT_EQ((*v)->get("SALDO")->number().format(2), "1.50");
+  EXPECT_EQ((*v)->get("ALTA")->date().dtos(), "20240102");
+  EXPECT_EQ((*v)->get("NOTA")->text(), "nota vfp");
+  EXPECT_EQ((*v)->get("ENTERO")->number().toInt(), 42);
+  EXPECT_EQ((*v)->get("DOBLE")->number().format(1), "2.5");
+  EXPECT_EQ((*v)->put("CODIGO", Value("Z")).code(), Status::Code::Unsupported);
+  EXPECT_EQ((*v)->appendBlank().code(), Status::Code::Unsupported);
+  auto d = ws.open(db3);
+  ASSERT_TRUE(d) << d.status().toString();
+  EXPECT_FALSE((*d)->writable());
+  EXPECT_EQ((*d)->get("SALDO")->number().format(2), "-1.25");
+  EXPECT_EQ((*d)->get("NOTA")->text(), "nota db3");
+  EXPECT_EQ((*d)->deleteRecord().code(), Status::Code::Unsupported);
+}
+
 }  // namespace
 }  // namespace orv::tables
