@@ -1,0 +1,29 @@
+// The unlimited record-lock wait of the account postings.
+#include "accounts/logic/record_wait.h"
+
+#include <chrono>
+#include <thread>
+
+#include "datastore/logic/session.h"
+#include "tables/work_area.h"
+
+namespace orv::accounts {
+
+bool waitRecordLock(datastore::Session& s, tables::WorkArea& area, std::uint32_t recno) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kQuiet = std::chrono::seconds(2);
+  auto lastTold = Clock::now();
+  for (;;) {
+    tables::Status st = area.lockRecord(recno);
+    if (st) return true;
+    if (!st.isBusy()) return false;
+    if (Clock::now() - lastTold >= kQuiet) {
+      s.ui.message("Registro bloqueado en " + std::string(area.alias()) + ". Por favor espere ...", "Atención.....",
+                   ui::Icon::Warning);
+      lastTold = Clock::now();
+    }
+    std::this_thread::sleep_for(s.lockRetryWait);
+  }
+}
+
+}  // namespace orv::accounts
