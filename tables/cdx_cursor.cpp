@@ -110,14 +110,11 @@ Status CdxCursor::locate(const Before& before) {
   ORV_RETURN_IF_ERROR(tree(&t));
   positioned();
   ORV_RETURN_IF_ERROR(cdx::descend(pager(), *t, before, false, &path_));
-  const cdx::PathStep& s = path_.back();
-  if (!s.node->isLeaf()) {
-    leaf_.reset();
-    return Status::ok();
-  }
-  leaf_ = s.node;
-  idx_ = s.index;
-  if (idx_ < leaf_->count) return Status::ok();
+  const bool leaf = path_.back().node->isLeaf();
+  leaf_ = leaf ? path_.back().node : nullptr;
+  idx_ = path_.back().index;
+  path_.clear();  // keep no pages pinned between calls
+  if (!leaf || idx_ < leaf_->count) return Status::ok();
   idx_ = leaf_->count - 1;  // step over to the next leaf
   bool fell = false, restart = false;
   CdxReadScope scope(f_);
@@ -132,6 +129,7 @@ Status CdxCursor::locateLast() {
   positioned();
   ORV_RETURN_IF_ERROR(cdx::descend(pager(), *t, AlwaysBefore{}, true, &path_));
   leaf_ = path_.back().node;
+  path_.clear();
   idx_ = leaf_->count - 1;
   if (idx_ >= 0) return Status::ok();
   idx_ = 0;  // an empty leaf: look further left

@@ -345,7 +345,8 @@ Status CdxFile::insertKey(int tag, std::string_view key, std::uint32_t recno) {
     if (key.size() > static_cast<std::size_t>(t->tree.keyLen))
       return Status::invalid(path() + ": clave más larga que la etiqueta " + t->info.name);
     bool added = false;
-    Status r = cdx::TreeWriter(impl_->pager(), t->tree).insert(impl_->padded(key, t->tree), recno, &added);
+    Status r = cdx::TreeWriter(impl_->pager(), t->tree, &impl_->scratchPath).insert(impl_->padded(key, t->tree), recno, &added);
+    impl_->scratchPath.clear();  // holds no pages between changes
     impl_->noteRoot(t, t->tree);
     if (!r) return impl_->fail(r);
     if (added) impl_->pager().noteChange();
@@ -363,7 +364,8 @@ Status CdxFile::deleteKey(int tag, std::string_view key, std::uint32_t recno) {
     if (key.size() > static_cast<std::size_t>(t->tree.keyLen))
       return Status::invalid(path() + ": clave más larga que la etiqueta " + t->info.name);
     bool removed = false;
-    Status r = cdx::TreeWriter(impl_->pager(), t->tree).erase(impl_->padded(key, t->tree), recno, &removed);
+    Status r = cdx::TreeWriter(impl_->pager(), t->tree, &impl_->scratchPath).erase(impl_->padded(key, t->tree), recno, &removed);
+    impl_->scratchPath.clear();
     impl_->noteRoot(t, t->tree);
     if (!r) return impl_->fail(r);
     if (!removed) return Status::notFound(path() + ": la etiqueta " + t->info.name + " no tiene esa entrada");

@@ -205,14 +205,28 @@ LeafBits leafBitsFor(int keyLen, std::uint32_t maxRecno) {
 
 int interiorCapacity(int keyLen) { return kInteriorSpace / (keyLen + 8); }
 
+namespace {
+// Bytes shared at the start of a and b, at most `limit`.
+int commonPrefix(const std::uint8_t* a, const std::uint8_t* b, int limit) {
+  int i = 0;
+  for (; i + 8 <= limit; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      const int k = (std::endian::native == std::endian::little ? std::countr_zero(x ^ y) : std::countl_zero(x ^ y)) >> 3;
+      return i + k;
+    }
+  }
+  while (i < limit && a[i] == b[i]) ++i;
+  return i;
+}
+}  // namespace
+
 int storedLength(const std::uint8_t* prev, const std::uint8_t* key, int keyLen, std::uint8_t pad) {
   int trail = 0;
   while (trail < keyLen && key[keyLen - 1 - trail] == pad) ++trail;
-  int dup = 0;
-  if (prev) {
-    const int limit = keyLen - trail;
-    while (dup < limit && prev[dup] == key[dup]) ++dup;
-  }
+  const int dup = prev ? commonPrefix(prev, key, keyLen - trail) : 0;
   return keyLen - dup - trail;
 }
 

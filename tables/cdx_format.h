@@ -50,7 +50,9 @@
 // "FERNÁNDEZ"). Equal bytes are equal weights, so equality stays memcmp.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,7 +91,17 @@ const std::uint8_t* characterOrder();
 inline const std::uint8_t* orderFor(std::uint8_t pad) { return pad == kCharPad ? characterOrder() : binaryOrder(); }
 // <0, 0, >0 as a sorts before, with, after b on n bytes.
 inline int compareKeys(const std::uint8_t* a, const std::uint8_t* b, int n, const std::uint8_t* order) {
-  for (int i = 0; i < n; ++i)
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {  // find the first differing byte a word at a time
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      const int k = (std::endian::native == std::endian::little ? std::countr_zero(x ^ y) : std::countl_zero(x ^ y)) >> 3;
+      return static_cast<int>(order[a[i + k]]) - static_cast<int>(order[b[i + k]]);
+    }
+  }
+  for (; i < n; ++i)
     if (a[i] != b[i]) return static_cast<int>(order[a[i]]) - static_cast<int>(order[b[i]]);
   return 0;
 }

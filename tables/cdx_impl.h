@@ -66,6 +66,7 @@ class CdxFile::Impl {
   KeyType keyTypeOf(const std::string& upperName) const;
 
   std::size_t sortMemory = 64u << 20;
+  std::vector<cdx::PathStep> scratchPath;  // reused by every key change
 
  private:
   Status readDirectory(std::vector<std::pair<std::string, std::uint32_t>>* entries);

@@ -127,22 +127,22 @@ NodeRef Pager::create(std::uint32_t off, int keyLen, std::uint8_t pad, std::uint
 }
 
 void Pager::insert(const NodeRef& node) {
-  Slot slot{node, node->memoryBytes()};
-  cacheBytes_ += slot.bytes;
-  map_[node->offset] = std::move(slot);
+  CacheSlot* slot = map_.find(node->offset);
+  if (slot) {
+    cacheBytes_ -= slot->bytes;
+  } else {
+    slot = &map_.insert(node->offset);
+  }
+  slot->bytes = node->memoryBytes();
+  slot->node = node;
+  cacheBytes_ += slot->bytes;
   clock_.emplace_back(node->offset, node.get());
 }
 
 void Pager::markDirty(const NodeRef& node) {
   modified_ = true;
-  auto it = map_.find(node->offset);
-  if (it == map_.end() || it->second.node != node) {
-    if (it != map_.end()) {
-      cacheBytes_ -= it->second.bytes;
-      map_.erase(it);
-    }
-    insert(node);
-  }
+  CacheSlot* slot = map_.find(node->offset);
+  if (!slot || slot->node != node) insert(node);
   if (!node->dirty) {
     node->dirty = true;
     dirty_.push_back(node->offset);
@@ -154,10 +154,10 @@ Status Pager::evictIfNeeded() {
   while (cacheBytes_ > cacheLimit_ && !clock_.empty() && budget-- > 0) {
     auto [off, ptr] = clock_.front();
     clock_.pop_front();
-    auto it = map_.find(off);
-    if (it == map_.end() || it->second.node.get() != ptr) continue;  // an entry left by forget()
-    Node& n = *it->second.node;
-    if (n.referenced || it->second.node.use_count() > 1) {  // recently used, or held by a cursor or path
+    CacheSlot* slot = map_.find(off);
+    if (!slot || slot->node.get() != ptr) continue;  // an entry left by forget()
+    Node& n = *slot->node;
+    if (n.referenced || slot->node.use_count() > 1) {  // recently used, or held by a cursor or path
       n.referenced = false;
       clock_.emplace_back(off, ptr);
       continue;
@@ -166,14 +166,14 @@ Status Pager::evictIfNeeded() {
       ORV_RETURN_IF_ERROR(writeNode(n));
       n.dirty = false;
     }
-    cacheBytes_ -= it->second.bytes;
-    map_.erase(it);
+    cacheBytes_ -= slot->bytes;
+    map_.erase(slot);
   }
   if (clock_.size() > 4 * map_.size() + 64) {  // drop entries left by forget()
     std::deque<std::pair<std::uint32_t, Node*>> live;
     for (auto& e : clock_) {
-      auto it = map_.find(e.first);
-      if (it != map_.end() && it->second.node.get() == e.second) live.push_back(e);
+      CacheSlot* slot = map_.find(e.first);
+      if (slot && slot->node.get() == e.second) live.push_back(e);
     }
     clock_.swap(live);
   }
@@ -191,8 +191,8 @@ Status Pager::writeBack() {
   std::vector<std::uint32_t> offs;
   offs.reserve(dirty_.size() + freed_.size());
   for (std::uint32_t off : dirty_) {
-    auto it = map_.find(off);
-    if (it != map_.end() && it->second.node->dirty) offs.push_back(off);
+    CacheSlot* slot = map_.find(off);
+    if (slot && slot->node->dirty) offs.push_back(off);
   }
   for (auto& f : freed_) offs.push_back(f.first);
   std::sort(offs.begin(), offs.end());
@@ -210,7 +210,7 @@ Status Pager::writeBack() {
         std::memset(page, 0, kPageSize);
         putLe32(page, f->second);
       } else {
-        Node& n = *map_.find(offs[j])->second.node;
+        Node& n = *map_.find(offs[j])->node;
         encodeNode(n, n.pad, page);
         n.dirty = false;
       }
@@ -285,11 +285,11 @@ Status Pager::readRaw(std::uint32_t off, std::uint8_t* data, std::size_t n) {
 }
 
 void Pager::forget(std::uint32_t off) {
-  auto it = map_.find(off);
-  if (it == map_.end()) return;
-  it->second.node->dirty = false;
-  cacheBytes_ -= it->second.bytes;
-  map_.erase(it);
+  CacheSlot* slot = map_.find(off);
+  if (!slot) return;
+  slot->node->dirty = false;
+  cacheBytes_ -= slot->bytes;
+  map_.erase(slot);
 }
 
 void Pager::dropCache() {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tables/cdx_format.h"
+#include "tables/cdx_page_table.h"
 #include "tables/os.h"
 #include "tables/status.h"
 
@@ -71,10 +72,17 @@ class Pager final {
 
   // A cached page, or nullptr.
   NodeRef cached(std::uint32_t off) {
-    auto it = map_.find(off);
-    if (it == map_.end()) return nullptr;
-    it->second.node->referenced = true;
-    return it->second.node;
+    CacheSlot* s = map_.find(off);
+    if (!s) return nullptr;
+    s->node->referenced = true;
+    return s->node;
+  }
+  // A cached page decoded for this key length and pad byte, or nullptr.
+  NodeRef cachedFor(std::uint32_t off, int keyLen, std::uint8_t pad) {
+    CacheSlot* s = map_.find(off);
+    if (!s || s->node->keyLen != keyLen || s->node->pad != pad) return nullptr;
+    s->node->referenced = true;
+    return s->node;
   }
   // A page, from the cache or read and decoded. REQUIRES: canRead().
   Result<NodeRef> fetch(std::uint32_t off, int keyLen, std::uint8_t pad);
@@ -100,10 +108,6 @@ class Pager final {
   void setCacheLimit(std::size_t bytes) { cacheLimit_ = bytes; }
 
  private:
-  struct Slot {
-    NodeRef node;
-    std::size_t bytes = 0;
-  };
   Status revalidate(bool* changed);
   void insert(const NodeRef& node);
   Status evictIfNeeded();
@@ -123,7 +127,7 @@ class Pager final {
   std::uint32_t counter_ = 0;
   std::uint32_t dirRoot_ = 0;
   std::uint32_t freeHead_ = 0;
-  std::unordered_map<std::uint32_t, Slot> map_;
+  PageTable map_;
   std::deque<std::pair<std::uint32_t, Node*>> clock_;
   std::vector<std::uint32_t> dirty_;  // offsets of pages that turned dirty (may repeat)
   std::unordered_map<std::uint32_t, std::uint32_t> freed_;  // freed page -> next free page, unwritten

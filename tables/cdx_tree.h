@@ -88,10 +88,13 @@ Status descend(Pager& pager, const Tree& tree, const Before& before, bool clampT
   for (int depth = 0;; ++depth) {
     if (depth >= kMaxDepth)
       return Status::corruption(pageError(pager.path(), off, "árbol demasiado profundo (ciclo)"));
-    auto r = pager.fetch(off, tree.keyLen, tree.pad);
-    if (!r) return r.status();
-    NodeRef node = std::move(*r);
-    if (depth > 0) ORV_RETURN_IF_ERROR(checkChild(pager, *node, depth));
+    NodeRef node = pager.cachedFor(off, tree.keyLen, tree.pad);
+    if (!node) {
+      auto r = pager.fetch(off, tree.keyLen, tree.pad);
+      if (!r) return r.status();
+      node = std::move(*r);
+    }
+    if (depth > 0 && node->isRoot()) return checkChild(pager, *node, depth);
     int i = lowerBound(*node, before);
     const bool leaf = node->isLeaf();
     if (!leaf && i == node->count && clampToLast) i = node->count - 1;
@@ -104,7 +107,10 @@ Status descend(Pager& pager, const Tree& tree, const Before& before, bool clampT
 
 class TreeWriter final {
  public:
-  TreeWriter(Pager& pager, Tree& tree) : pager_(pager), tree_(tree) {}
+  // `scratch`: a path vector kept by the caller between changes (saves an
+  // allocation per change); the writer's own one when null.
+  TreeWriter(Pager& pager, Tree& tree, std::vector<PathStep>* scratch = nullptr)
+      : pager_(pager), tree_(tree), path_(scratch ? *scratch : own_) {}
 
   // Adds (key, recno); `*added` false when it was there already or, for a
   // unique tree, when the key was. REQUIRES: pager.writing(); key holds
@@ -132,7 +138,8 @@ class TreeWriter final {
 
   Pager& pager_;
   Tree& tree_;
-  std::vector<PathStep> path_;
+  std::vector<PathStep> own_;
+  std::vector<PathStep>& path_;
 };
 
 // Entry edits on decoded nodes that keep the leaf byte count right.
