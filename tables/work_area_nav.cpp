@@ -65,8 +65,7 @@ Status WorkArea::refreshCursor() {
 
 // From the cursor's entry forward to the first visible record in scope.
 Status WorkArea::settleForward() {
-  auto count = dbf_->recordCount();
-  if (!count) return count.status();
+  Result<std::uint32_t> count = dbf_->cachedCount();  // re-read only for a record past it
   bool desc = controlling()->info.descending;
   while (!cursor_->eof()) {
     int side = scopeSide(cursor_->key(), scopeTop_, scopeBottom_, desc);
@@ -93,14 +92,17 @@ Status WorkArea::settleForward() {
 // From the cursor's entry backward to the first visible record in scope;
 // eof when none.
 Status WorkArea::settleBackward() {
-  auto count = dbf_->recordCount();
-  if (!count) return count.status();
+  Result<std::uint32_t> count = dbf_->cachedCount();  // re-read only for a record past it
   bool desc = controlling()->info.descending;
   while (!cursor_->eof() && !cursor_->bof()) {
     int side = scopeSide(cursor_->key(), scopeTop_, scopeBottom_, desc);
     if (side < 0) break;
     if (side == 0) {
       std::uint32_t r = cursor_->recno();
+      if (r > *count) {
+        count = dbf_->recordCount();
+        if (!count) return count.status();
+      }
       if (r == 0 || r > *count)
         return Status::corruption(controlling()->cdx->path() + ": la etiqueta " + controlling()->info.name +
                                   " apunta al registro " + std::to_string(r) + ", fuera de la tabla");
@@ -188,13 +190,19 @@ Status WorkArea::step(std::int64_t dir) {
   if (dir > 0) {
     if (eof_) return Status::ok();
     if (!cursor_) {
-      auto n = dbf_->recordCount();
-      if (!n) return n.status();
-      for (std::uint32_t r = recno_ + 1; r <= *n; ++r) {
-        ORV_RETURN_IF_ERROR(load(r));
-        auto vis = visible();
-        if (!vis) return vis.status();
-        if (*vis) return Status::ok();
+      // The cached count serves until the end; there it is re-read (others append).
+      std::uint32_t r = recno_ + 1;
+      for (std::uint32_t n = dbf_->cachedCount();; ) {
+        for (; r <= n; ++r) {
+          ORV_RETURN_IF_ERROR(load(r));
+          auto vis = visible();
+          if (!vis) return vis.status();
+          if (*vis) return Status::ok();
+        }
+        auto fresh = dbf_->recordCount();
+        if (!fresh) return fresh.status();
+        if (*fresh <= n) break;
+        n = *fresh;
       }
       return setEof();
     }
