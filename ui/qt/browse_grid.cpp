@@ -15,6 +15,7 @@
 #include "ui/qt/cell_format.h"
 #include "ui/qt/footer_bar.h"
 #include "ui/qt/page_view.h"
+#include "ui/qt/picture_line_edit.h"
 
 namespace orv::ui::qt {
 
@@ -475,6 +476,13 @@ bool BrowseGrid::editCurrent()
 
 bool BrowseGrid::isEditing() const { return view_->editing(); }
 
+PictureLineEdit* BrowseGrid::activeEditor() const
+{
+  if (!isEditing() || model_->rowCount() == 0)
+    return nullptr;
+  return qobject_cast<PictureLineEdit*>(view_->editorOf(model_->index(cursor_, currentColumn_)));
+}
+
 void BrowseGrid::moveColumn(int delta)
 {
   const int n = static_cast<int>(columns_.size());
@@ -502,7 +510,7 @@ bool BrowseGrid::handleKey(QKeyEvent* event)
   }
   const QString text = event->text();
   if (!text.isEmpty() && text.at(0).isPrint() && !ctrl && editCurrent()) {
-    if (QWidget* editor = static_cast<PageView*>(view_)->editorOf(model_->index(cursor_, currentColumn_))) {
+    if (QWidget* editor = activeEditor()) {
       QKeyEvent copy(event->type(), event->key(), event->modifiers(), text);
       QApplication::sendEvent(editor, &copy);
     }

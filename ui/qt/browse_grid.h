@@ -34,6 +34,7 @@ namespace orv::ui::qt {
 
 class FooterBar;
 class PageView;
+class PictureLineEdit;
 
 using RowColorFn = std::function<RowColors(RowSource& row)>;
 
@@ -80,6 +81,8 @@ class BrowseGrid : public QWidget {
   // Starts editing the current cell; false when it is not editable.
   bool editCurrent();
   bool isEditing() const;
+  // The open cell editor (a cell lookup on F4 sets its value), or nullptr.
+  PictureLineEdit* activeEditor() const;
 
   QTableView* view() const;
   BrowseModel* model() const { return model_; }

@@ -14,6 +14,7 @@
 #include "ui/qt/array_grid.h"
 #include "ui/qt/browse_grid.h"
 #include "ui/qt/key_scale.h"
+#include "ui/qt/picture_line_edit.h"
 
 using namespace orv::ui::qt;
 using orv::expr::Number;
@@ -186,7 +187,7 @@ void TstBrowseGrid::editingGoesThroughCallbacks()
   grid.setCurrentColumn(2);
   QVERIFY(grid.editCurrent());
   QWidget* editor = QApplication::focusWidget();
-  QVERIFY(editor && editor != grid.view());
+  QCOMPARE(editor, static_cast<QWidget*>(grid.activeEditor()));
   QTest::keyClicks(editor, QStringLiteral("0"));
   QTest::keyClick(editor, Qt::Key_Return);  // zero is refused: the editor stays
   QVERIFY(grid.isEditing());
