@@ -245,6 +245,7 @@ class WorkArea final : public RecordSource {
   bool isNew_ = false;     // appended; its keys are not yet in the indexes
   std::uint32_t autoLock_ = 0;
   bool bulkIndexWrite_ = false;  // exclusive: index write lock held until commit/close
+  std::uint32_t bulkChanges_ = 0;  // records written in this bulk session (bounds its dirty pages)
 };
 
 }  // namespace orv::tables

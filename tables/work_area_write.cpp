@@ -41,11 +41,17 @@ Status WorkArea::endIndexWrites() {
     }
   }
   bulkIndexWrite_ = false;
+  bulkChanges_ = 0;
   return first;
 }
 
+// An exclusive bulk session writes its dirty index pages out after this many
+// records, so memory stays bounded however many records a load appends.
+constexpr std::uint32_t kBulkFlushEvery = 20000;
+
 Status WorkArea::updateIndexes() {
   if (orders_.empty()) return Status::ok();
+  if (bulkIndexWrite_ && ++bulkChanges_ >= kBulkFlushEvery) ORV_RETURN_IF_ERROR(endIndexWrites());
   ORV_RETURN_IF_ERROR(beginIndexWrites());
   Status st;
   std::string oldKey, newKey;
