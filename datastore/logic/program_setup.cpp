@@ -140,7 +140,9 @@ Status initializeProgramDirectory(Session& s) {
   for (const CatalogEntry& e : builtinCatalog()) {
     auto path = programFile(s, e.key);
     if (!path) return path.status();
-    if (!fs::exists(*path)) ORV_RETURN_IF_ERROR(tables::createTable(path->string(), toDescriptors(catalogFields(e))));
+    const std::vector<FieldDef> fields = catalogFields(e);
+    if (!fs::exists(*path) && templateMayBeWritten(s, e.key, fields))
+      ORV_RETURN_IF_ERROR(tables::createTable(path->string(), toDescriptors(fields)));
   }
   for (const TemplateTable& t : templateTables()) {
     auto path = programFile(s, t.fileName);

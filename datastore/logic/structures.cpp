@@ -2,6 +2,7 @@
 #include "datastore/logic/structures.h"
 
 #include "datastore/logic/area_keeper.h"
+#include "datastore/logic/file_names.h"
 #include "datastore/logic/open_table.h"
 #include "datastore/logic/paths.h"
 #include "datastore/logic/session.h"
@@ -92,7 +93,7 @@ Result<Found> fromTemplate(Session& s, const std::string& key) {
 // Rewrites the template named by the key unless it already has this structure and no records.
 void refreshTemplate(Session& s, const std::string& key, const std::vector<FieldDef>& fields) {
   auto path = resolvePath(s, key);
-  if (!path) return;
+  if (!path || !templateMayBeWritten(s, key, fields)) return;
   if (std::filesystem::exists(*path)) {
     auto area = s.ws.open(path->string(), "", {tables::ShareMode::Shared, true, {}}, s.ws.lowestFree());
     if (area) {
@@ -120,6 +121,21 @@ Result<std::vector<FieldDef>> CREARDBF(Session& s, std::string_view keyText, boo
   }
   if (!noCreate && got->records == 0) refreshTemplate(s, key, got->fields);
   return std::move(got->fields);
+}
+
+bool templateMayBeWritten(Session& s, std::string_view key, const std::vector<FieldDef>& fields) {
+  bool memo = false;
+  for (const FieldDef& f : fields) memo = memo || f.type == 'M';
+  if (!memo) return true;
+  const std::string stem = QUITAR_EXT(key);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(s.programDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string ext = upperAscii(it->path().extension().string());
+    if (equalsIgnoreCase(name, key) || ext == ".FPT" || ext == ".DBT" || ext == ".CDX") continue;
+    if (equalsIgnoreCase(QUITAR_EXT(name), stem)) return false;
+  }
+  return true;
 }
 
 bool IGUALEST(const std::vector<FieldDef>& existing, const std::vector<FieldDef>& defined) {

@@ -28,6 +28,13 @@ inline constexpr const char* kCatalogIndex = "OrvBases.cdx";
 // malformed structure text.
 tables::Result<std::vector<FieldDef>> CREARDBF(Session& s, std::string_view key, bool noCreate = false);
 
+// Whether a template table named by `key` in the program directory may be
+// written with `fields`: not when the structure has memo fields and another
+// table of the program directory shares the key's stem, since both would
+// use one memo file (the key "ORVBASES.EST" and the catalogue ORVBASES.INI
+// would both write ORVBASES.FPT).
+bool templateMayBeWritten(Session& s, std::string_view key, const std::vector<FieldDef>& fields);
+
 // IGUALEST(existing, defined): same number of fields and, position by
 // position, the existing name begins with the defined one and the types,
 // widths and decimals are equal.

@@ -10,6 +10,7 @@
 
 #include "datastore/logic/paths.h"
 #include "datastore/logic/structures.h"
+#include "sample_accounts.h"
 #include "tables/table_ops.h"
 
 extern char** environ;
@@ -52,6 +53,24 @@ tables::WorkArea& DatastoreTest::area(const std::string& alias) {
   tables::WorkArea* a = ws.find(alias);
   if (!a) throw std::runtime_error("no area " + alias);
   return *a;
+}
+
+const fs::path& sampleBooks() {
+  static TempDir books;
+  static bool built = false;
+  if (!built) {
+    expr::Runtime rt;
+    tables::Workspace ws(rt);
+    ui::ScriptedUi ui;
+    Session s{rt, ws, ui, books.path()};
+    sample::createBooks(s);
+    built = true;
+  }
+  return books.path();
+}
+
+void copyTree(const fs::path& from, const fs::path& to) {
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 Worker::Worker(const std::vector<std::string>& args, const std::vector<std::string>& env) {

@@ -49,6 +49,12 @@ class DatastoreTest : public ::testing::Test {
   Session s{rt, ws, ui, tmp_.path()};
 };
 
+// An installation with company EMP00001 and the sample receivable account
+// (worker/sample_accounts.h), built once per test run; copyTree puts a copy
+// of it (or of any folder) into a test's program directory.
+const std::filesystem::path& sampleBooks();
+void copyTree(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // A silent meter for the passes.
 class NullMeter final : public ui::Progress {
  public:
