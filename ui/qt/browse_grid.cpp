@@ -34,6 +34,8 @@ BrowseGrid::BrowseGrid(QWidget* parent) : QWidget(parent)
   view_->setItemDelegate(new CellDelegate(this, view_));
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setMinimumSectionSize(view_->fontMetrics().height() + 4);
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
   view_->horizontalHeader()->setSectionsClickable(false);
   view_->horizontalHeader()->setHighlightSections(false);
   view_->horizontalHeader()->setStretchLastSection(false);
