@@ -118,7 +118,7 @@ Status WorkArea::openIndex(const std::string& cdxPath) {
 }
 
 Status WorkArea::closeIndexes() {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   ORV_RETURN_IF_ERROR(endIndexWrites());
   cursor_.reset();
   orders_.clear();
@@ -137,7 +137,7 @@ Result<OrderInfo> WorkArea::orderInfo(int n) const {
 
 Status WorkArea::setOrder(int n) {
   if (n < 0 || n > orderCount()) return Status::notFound(alias_ + ": no existe el orden " + std::to_string(n));
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   order_ = n;
   scopeTop_.reset();
   scopeBottom_.reset();
@@ -170,7 +170,7 @@ Status WorkArea::keyOf(int n, std::string_view rec, std::uint32_t recno, std::st
 }
 
 Status WorkArea::rebuildOrders(const std::vector<std::size_t>& which) {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   ORV_RETURN_IF_ERROR(endIndexWrites());
   cursor_.reset();
   for (std::size_t i : which) {
@@ -214,7 +214,7 @@ Status WorkArea::reindex() {
 }
 
 Status WorkArea::createTag(const std::string& cdxPath, TagInfo info) {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   CdxFile* bag = nullptr;
   for (const auto& b : bags_)
     if (b->path() == cdxPath) bag = b.get();

@@ -214,6 +214,10 @@ class WorkArea final : public RecordSource {
   Status beginIndexWrites();
   Status endIndexWrites();
   Status releaseAutoLock();
+  // Writes pending changes and the keys a bulk load keeps back (before any
+  // use of an index cursor).
+  Status settle();
+  Status applyPendingKeys();
   Status rebuildOrders(const std::vector<std::size_t>& which);
   Status reopenFiles();
   Status writeRecordTo(DbfFile& to, MemoFile* toMemo, std::string_view rec);
@@ -246,6 +250,10 @@ class WorkArea final : public RecordSource {
   std::uint32_t autoLock_ = 0;
   bool bulkIndexWrite_ = false;  // exclusive: index write lock held until commit/close
   std::uint32_t bulkChanges_ = 0;  // records written in this bulk session (bounds its dirty pages)
+  // Keys of records appended in an exclusive bulk session, per order, kept
+  // back and inserted in key order (far fewer page visits than one by one).
+  std::vector<std::vector<std::pair<std::string, std::uint32_t>>> pendingKeys_;
+  bool keysPending_ = false;
 };
 
 }  // namespace orv::tables

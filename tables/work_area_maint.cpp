@@ -63,7 +63,7 @@ Status WorkArea::reopenFiles() {
 Status WorkArea::pack() {
   ORV_RETURN_IF_ERROR(dbf_->checkWritable());
   if (!exclusive()) return Status::invalid(alias_ + ": compactar requiere uso exclusivo de " + path());
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   ORV_RETURN_IF_ERROR(endIndexWrites());
   ORV_RETURN_IF_ERROR(dbf_->flushHeader());
   // Build the packed table and memo file beside the originals, then put
@@ -100,8 +100,7 @@ Status WorkArea::pack() {
 Status WorkArea::zap() {
   ORV_RETURN_IF_ERROR(dbf_->checkWritable());
   if (!exclusive()) return Status::invalid(alias_ + ": vaciar requiere uso exclusivo de " + path());
-  dirty_ = false;
-  memoPending_.clear();
+  ORV_RETURN_IF_ERROR(settle());
   ORV_RETURN_IF_ERROR(dbf_->truncateRecords(0));
   if (memo_) ORV_RETURN_IF_ERROR(memo_->clear());
   return reindex();
@@ -158,7 +157,7 @@ Result<std::uint32_t> WorkArea::appendFrom(const std::string& sourcePath) {
 }
 
 Result<std::uint32_t> WorkArea::copyTo(const std::string& target) {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   auto out = DbfFile::create(target, structure(), true);
   if (!out) return out.status();
   std::unique_ptr<MemoFile> outMemo;

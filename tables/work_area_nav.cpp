@@ -162,7 +162,7 @@ Status WorkArea::bottomFrom() {
 }
 
 Status WorkArea::goTop() {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   found_ = false;
   ORV_RETURN_IF_ERROR(topFrom());
   if (eof_) bof_ = true;
@@ -170,13 +170,13 @@ Status WorkArea::goTop() {
 }
 
 Status WorkArea::goBottom() {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   found_ = false;
   return bottomFrom();
 }
 
 Status WorkArea::goTo(std::uint32_t recno) {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   found_ = false;
   auto n = dbf_->recordCount();
   if (!n) return n.status();
@@ -232,7 +232,7 @@ Status WorkArea::step(std::int64_t dir) {
 }
 
 Status WorkArea::skip(std::int64_t n) {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   found_ = false;
   if (n == 0) {
     if (eof_) return setEof();
@@ -247,7 +247,7 @@ Status WorkArea::skip(std::int64_t n) {
 }
 
 Result<bool> WorkArea::seek(const expr::Value& value, bool soft, bool last) {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   found_ = false;
   Order* o = controlling();
   if (!o) return Status::invalid(alias_ + ": no hay un orden activo para buscar");
@@ -277,7 +277,7 @@ Result<bool> WorkArea::seek(const expr::Value& value, bool soft, bool last) {
 Result<std::uint32_t> WorkArea::recCount() { return dbf_->recordCount(); }
 
 Result<std::uint32_t> WorkArea::countVisible() {
-  ORV_RETURN_IF_ERROR(flush());
+  ORV_RETURN_IF_ERROR(settle());
   std::uint32_t at = recno_;
   bool wasEof = eof_;
   std::uint32_t n = 0;

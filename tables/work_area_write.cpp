@@ -2,6 +2,8 @@
 // record, index keys), appends, deletion marks and locks.
 #include "tables/work_area.h"
 
+#include <algorithm>
+
 #include "tables/workspace.h"
 
 namespace orv::tables {
@@ -29,7 +31,26 @@ Status WorkArea::beginIndexWrites() {
   return Status::ok();
 }
 
+Status WorkArea::settle() {
+  ORV_RETURN_IF_ERROR(flush());
+  return applyPendingKeys();
+}
+
+Status WorkArea::applyPendingKeys() {
+  if (!keysPending_) return Status::ok();
+  keysPending_ = false;
+  ORV_RETURN_IF_ERROR(beginIndexWrites());
+  for (std::size_t i = 0; i < pendingKeys_.size() && i < orders_.size(); ++i) {
+    auto& keys = pendingKeys_[i];
+    std::sort(keys.begin(), keys.end());
+    for (const auto& [key, recno] : keys) ORV_RETURN_IF_ERROR(orders_[i].cdx->insertKey(orders_[i].tag, key, recno));
+    keys.clear();
+  }
+  return refreshCursor();
+}
+
 Status WorkArea::endIndexWrites() {
+  ORV_RETURN_IF_ERROR(applyPendingKeys());
   Status first;
   for (auto& b : bags_) {
     while (b->writing()) {
@@ -52,7 +73,10 @@ constexpr std::uint32_t kBulkFlushEvery = 20000;
 Status WorkArea::updateIndexes() {
   if (orders_.empty()) return Status::ok();
   if (bulkIndexWrite_ && ++bulkChanges_ >= kBulkFlushEvery) ORV_RETURN_IF_ERROR(endIndexWrites());
+  if (!isNew_) ORV_RETURN_IF_ERROR(applyPendingKeys());  // a change may touch a kept-back key
   ORV_RETURN_IF_ERROR(beginIndexWrites());
+  bool keepBack = isNew_ && bulkIndexWrite_;
+  if (keepBack && pendingKeys_.size() != orders_.size()) pendingKeys_.assign(orders_.size(), {});
   Status st;
   std::string oldKey, newKey;
   for (std::size_t i = 0; i < orders_.size() && st.isOk(); ++i) {
@@ -65,6 +89,11 @@ Status WorkArea::updateIndexes() {
     st = keyOf(static_cast<int>(i + 1), rec_, recno_, newKey, newIn);
     if (!st) break;
     if (oldIn == newIn && (!newIn || oldKey == newKey)) continue;
+    if (keepBack) {
+      if (newIn) pendingKeys_[i].emplace_back(newKey, recno_);
+      keysPending_ |= newIn;
+      continue;
+    }
     if (oldIn) {
       Status d = o.cdx->deleteKey(o.tag, oldKey, recno_);
       if (!d && !d.isNotFound()) st = d;

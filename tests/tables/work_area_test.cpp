@@ -399,5 +399,38 @@ TEST_F(WorkAreaTest, KeysFollowEveryChangeAndTheCheckFindsDamage) {
   EXPECT_TRUE(named);
 }
 
+// An exclusive bulk load keeps keys back and inserts them in key order; every
+// read, change and close in between must still see a consistent index.
+TEST_F(WorkAreaTest, BulkLoadsKeepIndexesConsistentAcrossReadsAndChanges) {
+  WorkArea* a = &open("TR", ShareMode::Exclusive);
+  makeTags(*a);
+  ASSERT_TRUE(a->setOrder("TIPONUMERO"));
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(a->appendBlank());
+    char num[8];
+    std::snprintf(num, sizeof num, "%06d", 60 - i);
+    ASSERT_TRUE(a->put("TIPO", Value(i % 2 ? "FC" : "FE")));
+    ASSERT_TRUE(a->put("NUMERO", Value(num)));
+    ASSERT_TRUE(a->put("NOMBRE", Value("n" + std::to_string(i))));
+    if (i == 30) {  // a seek in the middle of the load finds what was appended before it
+      EXPECT_TRUE(*a->seek(Value("FE000060")));
+      EXPECT_EQ(a->recno(), 1u);
+      EXPECT_EQ(*a->countVisible(), 31u);
+    }
+  }
+  std::uint32_t last = a->recno();
+  ASSERT_TRUE(a->skip(1));  // from the last appended record (FC000001), in key order
+  EXPECT_EQ(a->recno(), last - 2);
+  ASSERT_TRUE(a->goTo(40));
+  ASSERT_TRUE(a->put("TIPO", Value("ZZ")));  // a key appended in this session changes
+  ASSERT_TRUE(a->goTo(41));
+  ASSERT_TRUE(a->deleteRecord());
+  ASSERT_TRUE(a->goBottom());
+  EXPECT_EQ(a->recno(), 40u);
+  EXPECT_EQ(*a->countVisible(), 59u);
+  ASSERT_TRUE(ws_.close("TR"));
+  expectIntact();
+}
+
 }  // namespace
 }  // namespace orv::tables
