@@ -35,9 +35,16 @@ Status KeySorter::add(const std::uint8_t* key, std::uint32_t recno) {
     keys_.reserve(chunkEntries_ * keyLen_);
     items_.reserve(chunkEntries_);
   }
+  if (items_.empty()) {
+    common_ = keyLen_;
+  } else {
+    const std::uint8_t* first = keys_.data();
+    int c = 0;
+    while (c < common_ && first[c] == key[c]) ++c;
+    common_ = c;
+  }
   Item it;
-  it.prefix = 0;
-  for (int i = 0; i < 8; ++i) it.prefix = (it.prefix << 8) | (i < keyLen_ ? order_[key[i]] : 0);
+  it.prefix[0] = it.prefix[1] = 0;  // filled in by sortChunk, once the common prefix is known
   it.pos = static_cast<std::uint32_t>(items_.size());
   it.recno = recno;
   keys_.insert(keys_.end(), key, key + keyLen_);
@@ -47,16 +54,26 @@ Status KeySorter::add(const std::uint8_t* key, std::uint32_t recno) {
 }
 
 bool KeySorter::less(const Item& a, const Item& b) const {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  if (keyLen_ > 8) {
-    int c = compareKeys(keys_.data() + static_cast<std::size_t>(a.pos) * keyLen_ + 8,
-                        keys_.data() + static_cast<std::size_t>(b.pos) * keyLen_ + 8, keyLen_ - 8, order_);
+  if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+  if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+  const int from = common_ + 16;
+  if (keyLen_ > from) {
+    int c = compareKeys(keys_.data() + static_cast<std::size_t>(a.pos) * keyLen_ + from,
+                        keys_.data() + static_cast<std::size_t>(b.pos) * keyLen_ + from, keyLen_ - from, order_);
     if (c != 0) return c < 0;
   }
   return a.recno < b.recno;
 }
 
 void KeySorter::sortChunk() {
+  for (Item& it : items_) {
+    const std::uint8_t* k = keys_.data() + static_cast<std::size_t>(it.pos) * keyLen_;
+    for (int w = 0; w < 2; ++w) {
+      std::uint64_t p = 0;
+      for (int i = common_ + 8 * w; i < common_ + 8 * (w + 1); ++i) p = (p << 8) | (i < keyLen_ ? order_[k[i]] : 0);
+      it.prefix[w] = p;
+    }
+  }
   std::sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) { return less(a, b); });
 }
 
@@ -154,6 +171,8 @@ bool KeySorter::runGreater(int a, int b) const {
 bool KeySorter::next(const std::uint8_t** key, std::uint32_t* recno) {
   if (merging_) return mergeNext(key, recno);
   if (cursor_ >= items_.size()) return false;
+  if (cursor_ + 8 < items_.size())  // sorted order visits keys_ at random: read ahead
+    __builtin_prefetch(keys_.data() + static_cast<std::size_t>(items_[cursor_ + 8].pos) * keyLen_);
   const Item& it = items_[cursor_++];
   *key = keys_.data() + static_cast<std::size_t>(it.pos) * keyLen_;
   *recno = it.recno;

@@ -35,7 +35,7 @@ class KeySorter final {
 
  private:
   struct Item {
-    std::uint64_t prefix;  // weights of the first 8 key bytes: most comparisons end here
+    std::uint64_t prefix[2];  // weights of 16 key bytes after the chunk's common prefix: most comparisons end here
     std::uint32_t pos;     // key offset in keys_ / keyLen
     std::uint32_t recno;
   };
@@ -53,6 +53,7 @@ class KeySorter final {
   std::vector<std::uint8_t> keys_;
   std::vector<Item> items_;
   std::size_t chunkEntries_ = 0;
+  int common_ = 0;  // bytes every key of the chunk shares with its first key
   std::size_t cursor_ = 0;
   std::FILE* tmp_ = nullptr;
   std::vector<std::unique_ptr<Run>> runs_;
