@@ -547,8 +547,14 @@ bool BrowseGrid::commitEdit(int pageRow, int column, const expr::Value& value)
   if (source_->goTo(id))
     model_->replaceRow(pageRow, readRow());
   restoreSource();
-  if (written)
+  if (written) {
+    // The value may have moved the row in the order or out of the filter:
+    // read the page again once the editor has closed.
+    QMetaObject::invokeMethod(this, [this, pageRow] {
+      if (!isEditing()) settleOnSource(pageRow);
+    }, Qt::QueuedConnection);
     emit cellEdited(id, column);
+  }
   return written;
 }
 

@@ -198,7 +198,11 @@ void PictureLineEdit::focusOutEvent(QFocusEvent* event)
   }
   if (!commit()) {
     refocusTarget() = this;
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, this, [this] {
+      setFocus(Qt::OtherFocusReason);
+      if (refocusTarget() == this)  // the field could not take it back (hidden, closed)
+        refocusTarget() = nullptr;
+    });
   }
 }
 

@@ -32,10 +32,10 @@ inline void typeScript(QWidget* w, const QString& script)
 }
 
 // "T:text", "N:1234.50", "D:15-08-2008" (empty after the colon: the empty date).
-inline expr::Value valueOf(const QString& spec)
+inline expr::Value valueOf(const QString& coded)
 {
-  const QString body = spec.mid(2);
-  switch (spec.at(0).unicode()) {
+  const QString body = coded.mid(2);
+  switch (coded.at(0).unicode()) {
     case 'N': return expr::Value(*expr::Number::parse(body.toStdString()));
     case 'D': return expr::Value(expr::Date::ctod(body.toStdString()));
     default: return expr::Value(body.toStdString());

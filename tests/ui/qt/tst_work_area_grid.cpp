@@ -98,6 +98,7 @@ class TstWorkAreaGrid : public QObject {
  private slots:
   void orderChangeKeepsCurrentRecord();
   void editIsWrittenThroughTheScreen();
+  void editedKeyMovesTheRow();
   void refreshShowsOtherChanges();
   void filterAndExpressions();
   void largeTableThumb_data();
@@ -157,6 +158,31 @@ void TstWorkAreaGrid::editIsWrittenThroughTheScreen()
   tables::WorkArea& other = books.other();
   QVERIFY(*other.seek(Value(code(3))));
   QCOMPARE(QString::fromStdString(other.get("SALDO")->number().toString()), QStringLiteral("4321.75"));
+}
+
+void TstWorkAreaGrid::editedKeyMovesTheRow()
+{
+  Books books(10);
+  WorkAreaSource source(*books.area);
+  BrowseGrid grid;
+  std::vector<GridColumn> cols = columns();
+  cols[0].withPicture(QStringLiteral("@K!")).editable({}, [](RowSource& row, const Value& v) {
+    tables::WorkArea& a = static_cast<WorkAreaSource&>(row).area();
+    return a.lockRecord().isOk() && a.put("CODIGO", v).isOk() && a.unlockAll().isOk();
+  });
+  grid.setColumns(std::move(cols));
+  grid.setSource(&source);
+  showGrid(grid);
+  QTest::keyClick(grid.view(), Qt::Key_Down);
+  QTest::keyClick(grid.view(), Qt::Key_Down);
+  const RowId edited = grid.currentRowId();
+  QTest::keyClicks(grid.view(), QStringLiteral("z"));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("99"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_COMPARE(grid.model()->page().back().id, edited);  // now the last code
+  QCOMPARE(grid.currentRowId(), edited);
+  QCOMPARE(books.codeOf(edited), std::string("Z99"));
+  QCOMPARE(books.area->recno(), edited);
 }
 
 void TstWorkAreaGrid::refreshShowsOtherChanges()
