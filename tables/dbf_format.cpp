@@ -170,6 +170,8 @@ Status parseDescriptors(std::string_view b, const std::string& path, TableHeader
   // Decide whether this engine can write the table faithfully.
   if (h->version != kVersionNoMemo && h->version != kVersionFoxMemo) {
     h->readOnlyReason = "versión de tabla no soportada para escritura";
+  } else if (h->codePage != 0x00 && h->codePage != kCodePage1252) {
+    h->readOnlyReason = "página de códigos " + std::to_string(h->codePage) + " (sólo se escribe Windows-1252)";
   } else if (offset != h->recordLength) {
     h->readOnlyReason = "longitud de registro con relleno";
   } else {

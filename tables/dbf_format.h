@@ -13,7 +13,8 @@
 //   10..11 record length, deletion flag included
 //   12..27 reserved (zero)
 //   28     flags: 0x01 structural .cdx, 0x02 memo fields, 0x04 database container
-//   29     code page mark: 0x03 Windows-1252 (written); 0x00 read as 1252
+//   29     code page mark: 0x03 Windows-1252 (written); 0x00 read as 1252;
+//          other marks: text read as 1252 bytes, the table is read-only
 //   30..31 reserved
 //   32..   field descriptors, 32 bytes each, then 0x0D (Visual FoxPro adds a
 //          263-byte backlink after the terminator)

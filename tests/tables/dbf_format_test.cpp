@@ -158,6 +158,15 @@ TEST(DbfHeader, OtherDialectsAreReadOnly) {
     ASSERT_TRUE((*d)->flushHeader());
   }
   std::string bytes = readAll(path);
+  for (int mark : {0x00, 0x03}) {  // Windows-1252, stated or implied: writable
+    bytes[29] = static_cast<char>(mark);
+    writeAll(path, bytes);
+    EXPECT_TRUE((*DbfFile::open(path, ShareMode::Shared))->writable()) << mark;
+  }
+  bytes[29] = 0x02;  // code page 850: read, never written
+  writeAll(path, bytes);
+  EXPECT_FALSE((*DbfFile::open(path, ShareMode::Shared))->writable());
+  bytes[29] = 0x03;
   bytes[0] = static_cast<char>(0x83);  // dBase III with .dbt memo
   writeAll(path, bytes);
   auto d = DbfFile::open(path, ShareMode::Shared);
