@@ -39,6 +39,7 @@ long lregOf(datastore::Session& s) {
 
 // The buffers of the table's fields, "M" + name, with the code cleaned.
 std::vector<PostValue> bufferValues(datastore::Session& s, WorkArea& clients) {
+  const bool supplier = datastore::upperAscii(trimBoth(bufferText(s, "MDPTO"))) == supplierAccounts().dpto;
   std::vector<PostValue> out;
   for (const tables::FieldLayout& f : clients.header().fields) {
     const std::string name = f.desc.name;
@@ -47,6 +48,7 @@ std::vector<PostValue> bufferValues(datastore::Session& s, WorkArea& clients) {
     Value value = *v;
     if (name == "CODIGO" && value.isText()) value = Value(expr::utf8::toUpper(trimBoth(value.text())));
     if (name == "DPTO" && value.isText()) value = Value(datastore::upperAscii(trimBoth(value.text())));
+    if (name == "PRECIO" && supplier) value = Value(std::string());
     out.emplace_back(name, value.type() == expr::Type::Memo ? Value(value.text()) : value);
   }
   return out;

@@ -87,6 +87,14 @@ Status PaymentSelection::remove(int index) {
   return area_.goTop();
 }
 
+Status PaymentSelection::removeRecord(std::uint32_t recno) {
+  ORV_RETURN_IF_ERROR(area_.goTo(recno));
+  if (area_.eof()) return Status::invalid("fila inexistente");
+  ORV_RETURN_IF_ERROR(area_.deleteRecord());
+  ORV_RETURN_IF_ERROR(area_.pack());
+  return area_.goTop();
+}
+
 Status PaymentSelection::setAmount(int index, const Number& amount) {
   if (money(amount).isZero()) return Status::invalid("el valor no puede ser cero");
   ORV_RETURN_IF_ERROR(goToRow(index));

@@ -6,6 +6,7 @@
 // PAGO (the amount to pay now), EMISION, NUM_CHE.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ class PaymentSelection {
   tables::Result<bool> add(const OpenDocument& doc, expr::Date date);
   // DELREGPAGO: removes row `index` (0-based, file order) and compacts.
   tables::Status remove(int index);
+  // The same for the row with record number `recno`.
+  tables::Status removeRecord(std::uint32_t recno);
   // The amount of row `index`; zero is refused (Invalid).
   tables::Status setAmount(int index, const expr::Number& amount);
   // Empties the file.
