@@ -1,12 +1,22 @@
-// Starts the GUI program. The shell builds the main window; without the GUI
-// build the program only offers its headless commands.
+// Starts the GUI program: the application, the expression runtime with every
+// module's routines, the work areas, the Qt UI adapter and the session over
+// the program directory; every subsystem registers its screens; then the
+// shell runs the start-up, the main window and the exit procedure. Without
+// the GUI build the program only offers its headless commands.
 #include <iostream>
 
 #include "app/commands.h"
 
 #ifndef ORV_NO_GUI
 #include <QApplication>
-#include <QMainWindow>
+
+#include "app/screens_wiring.h"
+#include "app/wiring.h"
+#include "datastore/logic/session.h"
+#include "expr/runtime.h"
+#include "shell/screens/startup.h"
+#include "tables/workspace.h"
+#include "ui/qt/qt_ui.h"
 #endif
 
 namespace orv::app {
@@ -19,10 +29,19 @@ int runGui(int argc, char** argv) {
   return 2;
 #else
   QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle(QString::fromUtf8("Sistema Administrativo Orvanex Desk"));
-  w.showMaximized();
-  return app.exec();
+  QApplication::setOrganizationName(QStringLiteral("Orvanex"));
+  QApplication::setApplicationName(QStringLiteral("Orvanex Desk"));
+  const shell::StartOptions options = shell::startOptions(argc, argv);
+  const auto dir = shell::programDirectory(argc, argv);
+  if (!shell::prepareProgramDirectory(dir)) return 2;
+
+  expr::Runtime rt;
+  registerStandardFunctions(rt);
+  tables::Workspace ws(rt);
+  ui::qt::QtUi ui;
+  datastore::Session session(rt, ws, ui, dir);
+  registerAllScreens(session);
+  return shell::runShell(session, ui, options);
 #endif
 }
 

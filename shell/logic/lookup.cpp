@@ -135,6 +135,7 @@ bool Lookup::run(datastore::Session& s, const std::string& variable, const std::
     if (group == LookupGroup::Counterparty)
       if (auto name = area->get("EMPRESA")) rt.vars().set("MEMPRESA", name.value());
   }
+  rt.vars().set("LCANCSELE", expr::Value(!picked));
   rt.vars().set("TECLA", expr::Value("rrrrrrrrrrrrrr"));
   ws.select(previousArea);
   return picked;

@@ -26,7 +26,7 @@ class LoginTest : public ShellTest {
         EXPECT_TRUE(t.empty()) << "the typed text must be wiped";
         if (o == PasswordCheck::Outcome::Accepted) return true;
         if (o == PasswordCheck::Outcome::Failed) return false;
-        ui_.message(kWrongPasswordText, kWrongPasswordTitle);
+        ui_.message(kWrongPasswordText, kWrongPasswordTitle, ui::Icon::Stop);
       }
       return false;
     };

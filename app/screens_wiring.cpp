@@ -1,0 +1,24 @@
+// The screen registrations of every subsystem, in one list.
+#include "app/screens_wiring.h"
+
+#ifndef ORV_NO_GUI
+#include "companies/screens/qt_company_screens.h"
+#include "numbering/logic/numbering_functions.h"
+#include "numbering/screens/numbering_screens.h"
+#include "shell/screens/register_screens.h"
+#endif
+
+namespace orv::app {
+
+void registerAllScreens(datastore::Session& s) {
+#ifdef ORV_NO_GUI
+  (void)s;
+#else
+  shell::registerShellScreens(s);
+  companies::registerCompanyScreens(s);
+  numbering::registerNumberingFunctions(s);
+  numbering::registerNumberingScreens(s);
+#endif
+}
+
+}  // namespace orv::app
