@@ -10,6 +10,7 @@
 // "solo-motor" skips SQLite, for profiling)
 // Prints seconds per step and the ratio SQLite / engine (> 1: the engine is faster),
 // and the peak memory of the process after each step.
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -116,13 +117,15 @@ Span seconds(const Clock& t0) {
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0.wall).count(), cpuNow() - t0.cpu};
 }
 
-long peakKiB() {
+long statusKiB(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
   return 0;
 }
+
+long peakKiB() { return statusKiB("VmHWM:"); }
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -139,7 +142,7 @@ void ok(const Status& s, const char* what) {
 
 struct EngineRun {
   Span append, rebuild, seek, scan;
-  long rebuildPeak = 0;
+  long rebuildPeak = 0, rssBefore = 0;
 };
 
 void putRow(WorkArea& a, const Row& r) {
@@ -174,6 +177,10 @@ EngineRun runEngine(const std::string& dir, std::uint32_t n, const std::vector<s
   ok(a.commit(), "commit");
   out.append = seconds(t0);
 
+  long rssRaw = statusKiB("VmRSS:");
+  malloc_trim(0);  // what the allocator keeps but the engine no longer holds
+  out.rssBefore = statusKiB("VmRSS:");
+  std::fprintf(stderr, "rss %ld -> %ld KiB tras malloc_trim\n", rssRaw, out.rssBefore);
   resetPeak();
   t0 = Clock();
   ok(a.reindex(), "reindexar");
@@ -311,7 +318,8 @@ int main(int argc, char** argv) {
 
   std::printf("N = %u, carpeta %s\n", n, dir.c_str());
   EngineRun e = runEngine(dir, n, probes);
-  std::printf("motor listo (pico de memoria al reindexar: %ld MiB)\n", e.rebuildPeak / 1024);
+  std::printf("motor listo (memoria antes de reindexar %ld MiB, pico al reindexar %ld MiB)\n", e.rssBefore / 1024,
+              e.rebuildPeak / 1024);
   if (argc > 3 && std::string(argv[3]) == "solo-motor") {
     std::printf("agregar %.3f s, reconstruir %.3f s, búsquedas %.3f s, recorrido %.3f s (cpu %.3f %.3f %.3f %.3f)\n",
                 e.append.wall, e.rebuild.wall, e.seek.wall, e.scan.wall, e.append.cpu, e.rebuild.cpu, e.seek.cpu,
