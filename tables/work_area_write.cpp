@@ -72,34 +72,42 @@ constexpr std::uint32_t kBulkFlushEvery = 20000;
 
 Status WorkArea::updateIndexes() {
   if (orders_.empty()) return Status::ok();
+  // The keys that change, computed first: a change that touches no key
+  // takes no index lock (and leaves other processes' page caches valid).
+  struct Change {
+    std::size_t order;
+    bool oldIn, newIn;
+    std::string oldKey, newKey;
+  };
+  std::vector<Change> changes;
+  for (std::size_t i = 0; i < orders_.size(); ++i) {
+    Change c{i, false, false, {}, {}};
+    if (!isNew_) ORV_RETURN_IF_ERROR(keyOf(static_cast<int>(i + 1), orig_, recno_, c.oldKey, c.oldIn));
+    ORV_RETURN_IF_ERROR(keyOf(static_cast<int>(i + 1), rec_, recno_, c.newKey, c.newIn));
+    if (c.oldIn == c.newIn && (!c.newIn || c.oldKey == c.newKey)) continue;
+    changes.push_back(std::move(c));
+  }
+  if (changes.empty()) return Status::ok();
   if (bulkIndexWrite_ && ++bulkChanges_ >= kBulkFlushEvery) ORV_RETURN_IF_ERROR(endIndexWrites());
   if (!isNew_) ORV_RETURN_IF_ERROR(applyPendingKeys());  // a change may touch a kept-back key
   ORV_RETURN_IF_ERROR(beginIndexWrites());
   bool keepBack = isNew_ && bulkIndexWrite_;
   if (keepBack && pendingKeys_.size() != orders_.size()) pendingKeys_.assign(orders_.size(), {});
   Status st;
-  std::string oldKey, newKey;
-  for (std::size_t i = 0; i < orders_.size() && st.isOk(); ++i) {
-    Order& o = orders_[i];
-    bool oldIn = false, newIn = false;
-    if (!isNew_) {
-      st = keyOf(static_cast<int>(i + 1), orig_, recno_, oldKey, oldIn);
-      if (!st) break;
-    }
-    st = keyOf(static_cast<int>(i + 1), rec_, recno_, newKey, newIn);
-    if (!st) break;
-    if (oldIn == newIn && (!newIn || oldKey == newKey)) continue;
+  for (auto& c : changes) {
+    Order& o = orders_[c.order];
     if (keepBack) {
-      if (newIn) pendingKeys_[i].emplace_back(newKey, recno_);
-      keysPending_ |= newIn;
+      pendingKeys_[c.order].emplace_back(std::move(c.newKey), recno_);  // newIn: a new record only enters
+      keysPending_ = true;
       continue;
     }
-    if (oldIn) {
-      Status d = o.cdx->deleteKey(o.tag, oldKey, recno_);
+    if (c.oldIn) {
+      Status d = o.cdx->deleteKey(o.tag, c.oldKey, recno_);
       if (!d && !d.isNotFound()) st = d;
     }
-    if (st.isOk() && newIn) st = o.cdx->insertKey(o.tag, newKey, recno_);
-    if (st.isOk() && static_cast<int>(i + 1) == order_ && cursor_) st = cursor_->gotoEntry(newKey, recno_);
+    if (st.isOk() && c.newIn) st = o.cdx->insertKey(o.tag, c.newKey, recno_);
+    if (st.isOk() && static_cast<int>(c.order + 1) == order_ && cursor_) st = cursor_->gotoEntry(c.newKey, recno_);
+    if (!st) break;
   }
   if (!bulkIndexWrite_) {
     Status e = endIndexWrites();
