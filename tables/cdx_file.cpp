@@ -348,6 +348,7 @@ Status CdxFile::insertKey(int tag, std::string_view key, std::uint32_t recno) {
     Status r = cdx::TreeWriter(impl_->pager(), t->tree, &impl_->scratchPath).insert(impl_->padded(key, t->tree), recno, &added);
     impl_->scratchPath.clear();  // holds no pages between changes
     impl_->noteRoot(t, t->tree);
+    if (r) r = impl_->pager().trim();
     if (!r) return impl_->fail(r);
     if (added) impl_->pager().noteChange();
     return Status::ok();
@@ -367,6 +368,7 @@ Status CdxFile::deleteKey(int tag, std::string_view key, std::uint32_t recno) {
     Status r = cdx::TreeWriter(impl_->pager(), t->tree, &impl_->scratchPath).erase(impl_->padded(key, t->tree), recno, &removed);
     impl_->scratchPath.clear();
     impl_->noteRoot(t, t->tree);
+    if (r) r = impl_->pager().trim();
     if (!r) return impl_->fail(r);
     if (!removed) return Status::notFound(path() + ": la etiqueta " + t->info.name + " no tiene esa entrada");
     impl_->pager().noteChange();

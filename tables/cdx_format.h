@@ -149,8 +149,10 @@ struct Node {
   bool isRoot() const { return (attr & kAttrRoot) != 0; }
   const std::uint8_t* key(int i) const { return keys.data() + static_cast<std::size_t>(i) * keyLen; }
   std::uint8_t* key(int i) { return keys.data() + static_cast<std::size_t>(i) * keyLen; }
+  // What the page holds in memory, with the allocator's and the cache's
+  // bookkeeping (about 128 bytes).
   std::size_t memoryBytes() const {
-    return sizeof(Node) + keys.capacity() + 4 * (recnos.capacity() + children.capacity());
+    return sizeof(Node) + 128 + keys.capacity() + 4 * (recnos.capacity() + children.capacity());
   }
 };
 

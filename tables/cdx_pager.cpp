@@ -142,7 +142,13 @@ void Pager::insert(const NodeRef& node) {
 void Pager::markDirty(const NodeRef& node) {
   modified_ = true;
   CacheSlot* slot = map_.find(node->offset);
-  if (!slot || slot->node != node) insert(node);
+  if (!slot || slot->node != node) {
+    insert(node);
+  } else {  // the page grew or shrank: count what it holds now
+    const std::size_t bytes = node->memoryBytes();
+    cacheBytes_ = cacheBytes_ - slot->bytes + bytes;
+    slot->bytes = bytes;
+  }
   if (!node->dirty) {
     node->dirty = true;
     dirty_.push_back(node->offset);

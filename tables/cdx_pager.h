@@ -88,7 +88,12 @@ class Pager final {
   Result<NodeRef> fetch(std::uint32_t off, int keyLen, std::uint8_t pad);
   // A new empty page at `off` (just allocated), marked changed.
   NodeRef create(std::uint32_t off, int keyLen, std::uint8_t pad, std::uint16_t attr);
+  // Marks a page changed (call it after changing it: it also recounts the
+  // memory the page holds).
   void markDirty(const NodeRef& node);
+  // Evicts pages (writing changed ones, which needs writing() or an
+  // exclusive file) until the cache is within its limit.
+  Status trim() { return evictIfNeeded(); }
 
   // Page allocation. REQUIRES: writing().
   Result<std::uint32_t> allocate();

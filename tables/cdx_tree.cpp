@@ -229,6 +229,8 @@ Status TreeWriter::split(const NodeRef& node, int hint, std::vector<NodeRef>* ri
     NodeRef right;
     ORV_RETURN_IF_ERROR(newRight(cur, &right));
     moveTail(*cur, m, *right);
+    pager_.markDirty(cur);
+    pager_.markDirty(right);
     rights->push_back(right);
     hint -= m;
     cur = right;
@@ -245,6 +247,7 @@ Status TreeWriter::growRoot(const NodeRef& left, const std::vector<NodeRef>& rig
   interiorInsertAt(*root, 0, left->key(left->count - 1), left->recnos[left->count - 1], left->offset);
   for (const NodeRef& r : rights)
     interiorInsertAt(*root, root->count, r->key(r->count - 1), r->recnos[r->count - 1], r->offset);
+  pager_.markDirty(root);
   tree_.root = root->offset;
   tree_.rootChanged = true;
   if (!overflows(*root)) return Status::ok();
