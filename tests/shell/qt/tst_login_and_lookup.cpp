@@ -73,7 +73,7 @@ class TestLoginAndLookup : public QObject {
     QVERIFY(d.isVisible());
     QVERIFY(d.input()->text().isEmpty());
     type(d, QStringLiteral("otra"));
-    type(d, QStringLiteral("clave7"));  // the third attempt was the last
+    type(d, QStringLiteral("tercera"));  // the third failure closes it
     QVERIFY(!d.isVisible());
     QVERIFY(!d.accepted());
     int shown = 0;
