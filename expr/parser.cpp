@@ -309,7 +309,12 @@ class Parser {
   }
 
   NodePtr number() {
-    auto v = Number::parse(tok_.text);
+    std::optional<Number> v;
+    try {
+      v = Number::parse(tok_.text);
+    } catch (const Error& e) {
+      raise(e.message(), tok_.pos);  // a literal too large for any number
+    }
     if (!v) raise("Número no válido: " + tok_.text, tok_.pos);
     auto n = std::make_unique<Literal>(tok_.pos, Value(*v));
     advance();

@@ -122,6 +122,16 @@ class Variables {
 };
 
 // A compiled expression: compile once, evaluate many times.
+//
+// Names: a block parameter first, then a field of the current work area,
+// then a named value (private or public); an unknown name raises
+// "Variable no existe: NAME". M->name reads named values only, alias->field
+// a field of that area. Assigning to a name writes the field when the
+// current area has one of that name; otherwise it assigns the existing
+// private or public, and creates a public when there is none (xBase would
+// create a private of the running procedure; scripts here have no
+// procedures). Functions are looked up by name once and cached until the
+// registry changes; field positions are cached per layoutId().
 class Expression {
  public:
   Expression();
