@@ -4,7 +4,6 @@
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "expr/args.h"
-#include "numbering/logic/amount_words.h"
 #include "numbering/logic/document_sequences.h"
 #include "numbering/logic/sequence_successor.h"
 #include "tables/work_area.h"
@@ -35,7 +34,6 @@ tables::WorkArea* transactionsArea(datastore::Session& s, const std::string& ali
 void registerNumberingFunctions(datastore::Session& s) {
   auto& f = s.rt.functions();
   datastore::Session* session = &s;
-  registerAmountInWordsFunctions(s.rt);
   // SIG_DOC(number [, step]) -> text; "" (after the message) when the number has no successor.
   f.add("SIG_DOC", [session](expr::Runtime&, std::vector<Value>& a) {
     expr::Args args("SIG_DOC", a);
