@@ -72,9 +72,13 @@ Status createCatalog(Session& s, const fs::path& target) {
   });
 }
 
-// Appends the rows of keys the installed catalogue does not have.
+// Appends the rows of keys the installed catalogue does not have (keeping
+// its index, when it has one, up to date).
 Status completeCatalog(Session& s, const fs::path& catalog) {
-  auto area = s.ws.open(catalog.string(), "", {tables::ShareMode::Shared, false, {}}, s.ws.lowestFree());
+  tables::OpenOptions opt;
+  auto cdx = programFile(s, kCatalogIndex);
+  if (cdx && fs::exists(*cdx)) opt.indexes.push_back(cdx->string());
+  auto area = s.ws.open(catalog.string(), "", opt, s.ws.lowestFree());
   if (!area) return area.status().isBusy() ? Status::ok() : area.status();
   WorkArea& a = **area;
   AreaCloser close(s.ws, a.number());

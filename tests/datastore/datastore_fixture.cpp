@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "datastore/logic/area_keeper.h"
 #include "datastore/logic/paths.h"
 #include "datastore/logic/structures.h"
 #include "sample_accounts.h"
@@ -41,12 +42,12 @@ void DatastoreTest::makeTable(const std::string& text, const std::vector<FieldDe
   ASSERT_TRUE(tables::createTable(path->string(), toDescriptors(fields)).isOk());
   auto a = ws.open(path->string(), "MAKE", {tables::ShareMode::Exclusive, false, {}}, ws.lowestFree());
   ASSERT_TRUE(a.isOk()) << a.status().toString();
+  AreaCloser close(ws, (*a)->number());
   for (const auto& row : rows) {
     ASSERT_TRUE((*a)->appendBlank().isOk());
     for (const auto& [field, value] : row) ASSERT_TRUE((*a)->put(field, value).isOk()) << field;
   }
   ASSERT_TRUE((*a)->commit().isOk());
-  ws.close((*a)->number());
 }
 
 tables::WorkArea& DatastoreTest::area(const std::string& alias) {

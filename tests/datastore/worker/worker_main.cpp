@@ -7,6 +7,7 @@
 //   datastore_worker semaphore DIR TERMINAL                  SEMLOCK, hold it
 //   datastore_worker enter DIR TERMINAL                      enter the company, stay
 //   datastore_worker crea DIR TERMINAL KEY TABLE             CREA_FIC(KEY, TABLE, G_CAMINO)
+//   datastore_worker lock DIR TERMINAL FILE RECNO            lock one record, hold it
 //
 // Holding commands print "ready" and wait until standard input closes.
 // The crash hook (ORV_CRASH_AFTER_WRITES) ends the process with code 86.
@@ -21,6 +22,7 @@
 #include "datastore/logic/terminals.h"
 #include "expr/runtime.h"
 #include "sample_accounts.h"
+#include "tables/work_area.h"
 #include "tables/workspace.h"
 #include "ui/scripted_ui.h"
 
@@ -49,6 +51,13 @@ int run(datastore::Session& s, const std::vector<std::string>& a) {
   }
   if (cmd == "hold" && a.size() == 5) {
     if (!datastore::ABRIR(s, "Held", a[3], a[4])) return 1;
+    holdUntilStdinCloses();
+    return 0;
+  }
+  if (cmd == "lock" && a.size() == 5) {
+    if (!datastore::ABRIR(s, "Held", a[3], "S")) return 1;
+    tables::WorkArea* area = s.ws.find("Held");
+    if (!area->lockRecord(static_cast<std::uint32_t>(std::stoul(a[4])))) return 1;
     holdUntilStdinCloses();
     return 0;
   }
