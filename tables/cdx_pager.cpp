@@ -241,7 +241,8 @@ Status Pager::writeBack() {
 Result<std::uint32_t> Pager::allocate() {
   if (freeHead_ == 0 || freeHead_ == kNoPage) return allocateAtEnd(1);
   const std::uint32_t off = freeHead_;
-  if (off % kPageSize != 0 || off < kHeaderSize || static_cast<std::uint64_t>(off) + kPageSize > fileSize_)
+  if (off % kPageSize != 0 || off < kHeaderSize || static_cast<std::uint64_t>(off) + kPageSize > fileSize_ ||
+      reused_.count(off) != 0)  // a page handed out already: the list loops
     return Status::corruption(pageError(path(), 0, "lista de páginas libres inválida (" + std::to_string(off) + ")"));
   std::uint32_t next;
   auto f = freed_.find(off);
@@ -258,6 +259,7 @@ Result<std::uint32_t> Pager::allocate() {
   headerDirty_ = true;
   modified_ = true;
   forget(off);
+  reused_.insert(off);
   return off;
 }
 
@@ -270,6 +272,7 @@ std::uint32_t Pager::allocateAtEnd(std::uint32_t pages) {
 
 void Pager::release(std::uint32_t off) {
   forget(off);
+  reused_.erase(off);
   freed_[off] = freeHead_;
   freeHead_ = off;
   headerDirty_ = true;
@@ -299,6 +302,7 @@ void Pager::forget(std::uint32_t off) {
 }
 
 void Pager::dropCache() {
+  reused_.clear();
   map_.clear();
   clock_.clear();
   dirty_.clear();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tables/cdx_format.h"
@@ -136,6 +137,7 @@ class Pager final {
   std::deque<std::pair<std::uint32_t, Node*>> clock_;
   std::vector<std::uint32_t> dirty_;  // offsets of pages that turned dirty (may repeat)
   std::unordered_map<std::uint32_t, std::uint32_t> freed_;  // freed page -> next free page, unwritten
+  std::unordered_set<std::uint32_t> reused_;                // pages taken from the free list and in use
   std::size_t cacheBytes_ = 0;
   std::size_t cacheLimit_ = 64u << 20;
   std::vector<std::uint8_t> scratch_;

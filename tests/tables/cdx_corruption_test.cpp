@@ -144,6 +144,41 @@ TEST(CdxCorruption, BrokenPagesAreReportedWithTheirPlace) {
   }
 }
 
+// A free-page list that loops back must not hand out a page twice: the
+// change that would reuse it fails, and the tag stays a valid tree.
+TEST(CdxCorruption, ALoopingFreeListIsRefused) {
+  TestDir dir;
+  const std::string path = dir.file("free.cdx");
+  {
+    auto f = CdxFile::create(path, ShareMode::Exclusive);
+    std::vector<Entry> in;
+    for (int i = 0; i < 2000; ++i) in.emplace_back("K" + std::to_string(i), static_cast<std::uint32_t>(i + 1));
+    TagInfo t;
+    t.keyExpr = "K";
+    t.keyLength = kKeyLen;
+    t.name = "A";
+    ASSERT_TRUE((*f)->addTag(t, feeder(in)));
+    t.name = "B";
+    ASSERT_TRUE((*f)->addTag(t, feeder(in)));
+    ASSERT_TRUE((*f)->dropTag("B"));
+  }
+  std::string d = slurp(path);
+  const std::uint32_t head = le32(d, 4), second = le32(d, head);
+  ASSERT_NE(head, 0u);
+  ASSERT_NE(second, 0u);
+  put32(d, second, head);  // head -> second -> head -> ...
+  spill(path, d);
+  auto f = CdxFile::open(path, ShareMode::Shared);
+  ASSERT_TRUE(f);
+  Status failed;
+  for (int i = 0; i < 3000 && failed.isOk(); ++i)
+    failed = (*f)->insertKey(0, "N" + std::to_string(i), static_cast<std::uint32_t>(5000 + i));
+  EXPECT_TRUE(failed.isCorruption()) << failed.toString();
+  auto g = CdxFile::open(path, ShareMode::Shared);
+  ASSERT_TRUE(g);
+  EXPECT_TRUE((*g)->checkTag(0, [](std::string_view, std::uint32_t) {}));
+}
+
 TEST(CdxCorruption, NotAnIndexAtAll) {
   TestDir dir;
   for (const std::string& bytes : {std::string(), std::string(100, 'x'), std::string(4096, '\0')}) {
