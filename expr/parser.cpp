@@ -180,6 +180,7 @@ class Parser {
     }
   }
 
+  // One step of a left-associative rule: left OP operand.
   NodePtr binary(BinOp op, NodePtr left, NodePtr (Parser::*operand)()) {
     int pos = tok_.pos;
     advance();
@@ -308,6 +309,7 @@ class Parser {
     }
   }
 
+  // number → NUMBER
   NodePtr number() {
     std::optional<Number> v;
     try {
@@ -337,6 +339,7 @@ class Parser {
     return std::make_unique<Name>(pos, id);
   }
 
+  // A block parameter in scope: innermost block first.
   NodePtr findLocal(const std::string& id, int pos) {
     for (int d = 0; d < static_cast<int>(scopes_.size()); ++d) {
       const Scope& s = scopes_[scopes_.size() - 1 - d];
@@ -434,6 +437,7 @@ class Parser {
     return finishList(arr, arr->items);
   }
 
+  // block → "|" [ NAME { "," NAME } ] "|" [ expr { "," expr } ] "}"   (after "{")
   NodePtr block(int pos) {
     advance();  // the opening "|"
     Scope params;

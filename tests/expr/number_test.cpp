@@ -24,7 +24,7 @@ TEST(Number, RandomCentAmountsSumToTheIntegerTotal) {
   std::uniform_int_distribution<std::int64_t> cents(-5000000, 5000000);
   Number sum;
   std::int64_t expected = 0;
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 1000000; ++i) {
     std::int64_t c = cents(rng);
     expected += c;
     sum = sum + Number::fromScaled(c, 2);
