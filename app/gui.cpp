@@ -1,6 +1,8 @@
 // Starts the GUI program: the application, the expression runtime with every
 // module's routines, the work areas, the Qt UI adapter and the session over
-// the program directory; every subsystem registers its screens; then the
+// the program directory (set up on the first start: the data store's
+// catalogue and templates, the shell's users table and folders); every
+// subsystem registers its screens; then the
 // shell runs the start-up, the main window and the exit procedure. Without
 // the GUI build the program only offers its headless commands.
 #include <iostream>
@@ -12,6 +14,7 @@
 
 #include "app/screens_wiring.h"
 #include "app/wiring.h"
+#include "datastore/logic/program_setup.h"
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
 #include "shell/screens/startup.h"
@@ -40,6 +43,10 @@ int runGui(int argc, char** argv) {
   tables::Workspace ws(rt);
   ui::qt::QtUi ui;
   datastore::Session session(rt, ws, ui, dir);
+  if (tables::Status st = datastore::initializeProgramDirectory(session); !st) {
+    std::cerr << "orvanex: " << st.message() << '\n';
+    return 2;
+  }
   registerAllScreens(session);
   return shell::runShell(session, ui, options);
 #endif

@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 #include "shell/logic/menu_tree.h"
 #include "shell/screens/panel_icons.h"
 #include "ui/qt/qt_text.h"
@@ -23,13 +25,27 @@ const QString kButtonStyle = QStringLiteral(
     "QToolButton:pressed { background: #f3c54a; }"
     "QToolButton:focus { border-color: #2d6fc4; }");
 
+// A long caption on two lines, broken at the blank nearest its middle.
+QString twoLines(const QString& caption)
+{
+  if (caption.size() <= 18)
+    return caption;
+  int best = -1;
+  for (int i = 0; i < caption.size(); ++i)
+    if (caption[i] == QLatin1Char(' ') && (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2)))
+      best = i;
+  return best < 0 ? caption : caption.left(best) + QLatin1Char('\n') + caption.mid(best + 1);
+}
+
 QToolButton* makeButton(const PanelButton& def, QWidget* parent)
 {
   auto* b = new QToolButton(parent);
-  b->setText(ui::qt::toQt(def.caption));
+  const QString caption = ui::qt::toQt(def.caption);
+  b->setText(twoLines(caption));
+  b->setAccessibleName(caption);
   b->setToolTip(ui::qt::toQt(def.tooltip));
   b->setIcon(shellIcon(panelPicture(def.row, def.column)));
-  b->setIconSize(QSize(36, 36));
+  b->setIconSize(QSize(30, 30));
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setFixedSize(150, 70);
   b->setAutoRaise(false);
@@ -68,7 +84,7 @@ QToolButton* ButtonPanel::button(int row, int column) const
 QToolButton* ButtonPanel::buttonByCaption(const QString& caption) const
 {
   for (QToolButton* b : buttons_)
-    if (b->text() == caption)
+    if (b->accessibleName() == caption)
       return b;
   return nullptr;
 }

@@ -21,6 +21,8 @@ class ButtonPanel final : public QWidget {
   explicit ButtonPanel(QWidget* parent = nullptr);
 
   QToolButton* button(int row, int column) const;
+  // By the caption as the panel lists it (long captions are shown on two
+  // lines; the button's accessible name keeps the caption).
   QToolButton* buttonByCaption(const QString& caption) const;
   const std::vector<QToolButton*>& buttons() const { return buttons_; }
 

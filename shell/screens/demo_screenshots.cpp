@@ -100,8 +100,8 @@ int runDemoScreenshots(datastore::Session& s, ui::qt::QtUi& ui, const std::strin
     picker.resize(700, 420);
     picker.show();
     settle(200);
-    picker.searchInput()->setText(QStringLiteral("ECONOMIA"));
-    picker.search(QStringLiteral("ECONOMIA"));
+    picker.searchInput()->setText(QStringLiteral("ESQUINA"));
+    picker.search(QStringLiteral("ESQUINA"));
     settle(400);
     ok = save(&picker, out.filePath(QStringLiteral("picker.png"))) && ok;
   }

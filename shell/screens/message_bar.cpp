@@ -36,14 +36,14 @@ MessageBar::MessageBar(QWidget* parent) : QStatusBar(parent), keyboard_(new Keyb
   setSizeGripEnabled(false);
   auto* term = new QWidget(this);
   auto* termLayout = new QHBoxLayout(term);
-  termLayout->setContentsMargins(2, 0, 2, 0);
+  termLayout->setContentsMargins(0, 0, 0, 0);
   termLayout->setSpacing(3);
   auto* pic = new QLabel(term);
   pic->setPixmap(drawShellPicture(ShellPicture::Emblem, 16, devicePixelRatioF()));
   terminal_ = item(term, 0);
+  terminal_->setFixedWidth(105);
   termLayout->addWidget(pic);
-  termLayout->addWidget(terminal_, 1);
-  term->setFixedWidth(105);
+  termLayout->addWidget(terminal_);
   caps_ = item(this, 40);
   caps_->setText(QStringLiteral("Caps"));
   num_ = item(this, 40);

@@ -69,7 +69,8 @@ class TestMainWindow : public QObject {
     MainWindow w(t.ui);
     ButtonPanel* panel = w.showPanel();
     QCOMPARE(panel->buttons().size(), std::size_t(12));
-    QCOMPARE(panel->button(2, 2)->text(), QStringLiteral("Mantenimiento Bases"));
+    QCOMPARE(panel->button(2, 2)->accessibleName(), QStringLiteral("Mantenimiento Bases"));
+    QCOMPARE(panel->buttonByCaption(QStringLiteral("Información Clientes/Cobros")), panel->button(1, 1));
     QCOMPARE(panel->button(2, 2)->toolTip(), QStringLiteral("Mantenimiento Bases de Datos"));
     QCOMPARE(panel->button(3, 4)->toolTip(), QStringLiteral("Cerrar aplicación"));
     QCOMPARE(panel->button(1, 1)->size(), QSize(150, 70));
