@@ -2,8 +2,8 @@
 // between the work-area layer and the index files.
 //
 // A CdxFile is one open .cdx, possibly shared by other processes. It stores
-// keys (byte strings whose byte order is the value order), record numbers
-// and the texts of each tag's key and FOR expressions; evaluating the
+// keys (byte strings, ordered as compareKeys() says), record numbers and the
+// texts of each tag's key and FOR expressions; evaluating the
 // expressions and deciding which records belong in a tag is the work-area
 // layer's business. The byte layout is described in docs/cdx-format.md and at
 // the top of tables/cdx_format.h.
@@ -11,7 +11,10 @@
 // Sharing: every change runs under the index write lock (byte 0x7FFFFFFE of
 // the .cdx, exclusive); readers check the change counter of the file under a
 // brief shared lock on the same byte before trusting cached pages, so a
-// reader never sees a half-written tree.
+// reader never sees a half-written tree. The locks belong to the open file
+// (OFD locks), so two CdxFile objects of one .cdx in one process behave like
+// two workstations: while one holds the write lock, reading through the
+// other waits for it (do not interleave them in one thread).
 //
 // Not thread-safe: one CdxFile (and its cursors) belongs to one thread.
 #pragma once
@@ -67,10 +70,12 @@ class CdxFile {
   class Cursor;
   class Impl;
 
-  // Opens an existing index. Exclusive mode skips every lock and counter
-  // check (nobody else can have the file open).
+  // Opens an existing index (a read-only file opens shared, for reading).
+  // Exclusive mode skips every lock and counter check (nobody else can have
+  // the file open). Corruption when it is not a compound index.
   static Result<std::unique_ptr<CdxFile>> open(const std::string& path, ShareMode mode);
-  // Creates an empty index (no tags), replacing any file of that name.
+  // Creates an empty index (no tags), replacing any file of that name; Busy
+  // when another process has that file open.
   static Result<std::unique_ptr<CdxFile>> create(const std::string& path, ShareMode mode);
 
   ~CdxFile();
@@ -82,6 +87,7 @@ class CdxFile {
   // The tag directory, in creation order (a tag's order number is its
   // position here plus one). Re-read when another process changed the file.
   Result<std::vector<TagInfo>> tags();
+  // These two use the directory as last read (no look at the file).
   int tagCount();
   // Case-insensitive; -1 when there is no such tag.
   int findTag(std::string_view name);
@@ -96,7 +102,10 @@ class CdxFile {
   // counter (bytes 8-11 of the directory header) and releases the lock.
   // Every change below takes the lock itself when the caller does not hold
   // it; callers that make many changes (an append with all its tags, a
-  // replace) should hold it around all of them.
+  // replace) should hold it around all of them. A change that fails (an I/O
+  // error, or damage met on the way) drops every change of the current
+  // write scope not yet written, so that no half-made tree reaches the file;
+  // the tag then needs a rebuild.
   Status beginWrite();
   Status endWrite();
   bool writing() const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -143,6 +144,59 @@ TEST_F(CdxFixture, EveryTagTraversesInTheListedOrder) {
     std::size_t checked = 0;
     ASSERT_TRUE(cdx_->checkTag(tag, [&](std::string_view, std::uint32_t) { ++checked; }));
     EXPECT_GE(checked, forward.size());
+  }
+}
+
+// The same tags built by this engine from the listed records come out in
+// the other engine's order (collation, numeric and date keys, descending,
+// unique).
+TEST_F(CdxFixture, OurBuildOfTheSameTagsKeepsTheirOrder) {
+  testing::TestDir dir;
+  auto ours = CdxFile::create(dir.file("clientes.cdx"), ShareMode::Exclusive);
+  ASSERT_TRUE(ours);
+  struct Def {
+    const char* name;
+    int len;
+    KeyType type;
+    bool unique, desc;
+    std::function<std::string(const Client&)> key;
+  };
+  const Def defs[] = {
+      {"Codigo", 8, KeyType::Character, false, false, [](const Client& c) { return c.codigo; }},
+      {"Empresa", 40, KeyType::Character, false, false, [](const Client& c) { return c.empresa; }},
+      {"DepCodi", 12, KeyType::Character, false, false, [](const Client& c) { return c.dpto + c.codigo; }},
+      {"AltaCod", 16, KeyType::Character, false, false, [](const Client& c) { return c.alta + c.codigo; }},
+      {"Saldo", 8, KeyType::Numeric, false, false, [](const Client& c) { return encodeNumericKey(c.saldo); }},
+      {"Alta", 8, KeyType::Date, false, true, [](const Client& c) { return encodeDateKey(julianDay(c.alta)); }},
+      {"DiasU", 8, KeyType::Numeric, true, false, [](const Client& c) { return encodeNumericKey(c.dias); }},
+  };
+  for (const Def& d : defs) {
+    SCOPED_TRACE(d.name);
+    TagInfo t;
+    t.name = d.name;
+    t.keyExpr = d.name;
+    t.keyLength = d.len;
+    t.type = d.type;
+    t.unique = d.unique;
+    t.descending = d.desc;
+    auto it = clients_.begin();
+    ASSERT_TRUE((*ours)->addTag(t, [&](std::string& key, std::uint32_t& recno) {
+      while (it != clients_.end() && it->second.deleted && !d.unique) ++it;  // FOR !Deleted()
+      if (it == clients_.end()) return false;
+      key = encodeCharacterKey(d.key(it->second), d.len);
+      if (d.type != KeyType::Character) key = d.key(it->second);
+      recno = it->first;
+      ++it;
+      return true;
+    }));
+    std::vector<std::uint32_t> order;
+    auto c = (*ours)->cursor((*ours)->findTag(d.name));
+    ASSERT_TRUE(c->first());
+    while (!c->eof()) {
+      if (!clients_[c->recno()].deleted) order.push_back(c->recno());
+      ASSERT_TRUE(c->next());
+    }
+    EXPECT_EQ(order, listed(d.name));
   }
 }
 
