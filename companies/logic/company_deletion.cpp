@@ -72,7 +72,8 @@ bool removeFolder(const fs::path& folder) {
 }
 
 void clearSelection(Session& s, CompanyScreens& screens) {
-  for (const char* n : {"G_ID_EMP", "G_EMPRESA", "G_CAMINO", "XG_CAMINO"}) s.rt.vars().set(n, expr::Value(std::string()));
+  for (const char* n : {"G_ID_EMP", "G_EMPRESA", "G_CAMINO", "XG_CAMINO"})
+    s.rt.vars().set(n, expr::Value(std::string()));
   s.rt.vars().set("LSELEEMPRE", expr::Value(false));
   s.presence.reset();
   datastore::PUBLIBASES(s);

@@ -23,8 +23,9 @@ namespace {
 using RowValues = std::vector<std::pair<int, expr::Value>>;
 
 tables::Result<WorkArea*> openCompanyTable(Session& s, const std::string& alias, const char* tableVar, bool exclusive) {
-  return datastore::openTable(s, {alias, numbering::companyTablePath(s, tableVar), exclusive,
-                                  {numbering::companyIndexPath(s, tableVar)}, true});
+  return datastore::openTable(
+      s,
+      {alias, numbering::companyTablePath(s, tableVar), exclusive, {numbering::companyIndexPath(s, tableVar)}, true});
 }
 
 bool seekOwnRow(WorkArea& clnt) {

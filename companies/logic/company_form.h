@@ -29,8 +29,8 @@ struct CompanyForm {
   std::string notes;      // Observaciones (memo)
 
   // Kept for the save.
-  std::string companyCode;             // CodEmpr
-  std::uint32_t registerRecno = 0;     // the register row under modification
+  std::string companyCode;          // CodEmpr
+  std::uint32_t registerRecno = 0;  // the register row under modification
 };
 
 struct FormField {

@@ -35,8 +35,11 @@ std::string selectedFolderName(Session& s) {
 }
 
 tables::Result<WorkArea*> openClients(Session& s) {
-  return datastore::openTable(s, {datastore::GETNEWALIAS(s, "Clie"), numbering::companyTablePath(s, "ORVCLNT"), false,
-                                  {numbering::companyIndexPath(s, "ORVCLNT")}, true});
+  return datastore::openTable(s, {datastore::GETNEWALIAS(s, "Clie"),
+                                  numbering::companyTablePath(s, "ORVCLNT"),
+                                  false,
+                                  {numbering::companyIndexPath(s, "ORVCLNT")},
+                                  true});
 }
 
 // Positions the register on the row of a company folder; false when none.
@@ -92,8 +95,7 @@ std::optional<CompanyForm> MODIEMPR(Session& s) {
   if (!reg) return std::nullopt;
   datastore::AreaCloser close(s.ws, (*reg)->number());
   if (!findFolderRow(**reg, selectedFolderName(s))) {
-    s.ui.message("Inconsistencia en los datos. La empresa no está en el registro de empresas", kTitle,
-                 ui::Icon::Stop);
+    s.ui.message("Inconsistencia en los datos. La empresa no está en el registro de empresas", kTitle, ui::Icon::Stop);
     return std::nullopt;
   }
   const CompanyRow row = readCompanyRow(**reg);

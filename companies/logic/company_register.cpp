@@ -38,9 +38,7 @@ Status publishOnce(const fs::path& built, const fs::path& final) {
   return datastore::syncFolder(final.parent_path());
 }
 
-fs::path privateName(const fs::path& p) {
-  return p.string() + "." + std::to_string(::getpid()) + ".new";
-}
+fs::path privateName(const fs::path& p) { return p.string() + "." + std::to_string(::getpid()) + ".new"; }
 
 Status makeRegisterTable(datastore::Session& s, const fs::path& table) {
   auto fields = datastore::CREARDBF(s, kRegisterStructureKey, true);

@@ -22,8 +22,11 @@ using tables::WorkArea;
 namespace {
 
 tables::Result<WorkArea*> openCompanyTable(Session& s, const char* tableVar, const char* prefix) {
-  return datastore::openTable(s, {datastore::GETNEWALIAS(s, prefix), numbering::companyTablePath(s, tableVar), false,
-                                  {numbering::companyIndexPath(s, tableVar)}, true});
+  return datastore::openTable(s, {datastore::GETNEWALIAS(s, prefix),
+                                  numbering::companyTablePath(s, tableVar),
+                                  false,
+                                  {numbering::companyIndexPath(s, tableVar)},
+                                  true});
 }
 
 Status putText(WorkArea& a, const char* field, const std::string& value) { return a.put(field, expr::Value(value)); }
@@ -42,8 +45,7 @@ Status appendTemplateRow(WorkArea& a, const datastore::TemplateRow& row) {
 
 const datastore::TemplateTable* shippedTemplate(const char* tableVar) {
   for (const auto& t : datastore::templateTables())
-    if (datastore::findTablePaths(tableVar) &&
-        t.structureKey == datastore::findTablePaths(tableVar)->structureKey)
+    if (datastore::findTablePaths(tableVar) && t.structureKey == datastore::findTablePaths(tableVar)->structureKey)
       return &t;
   return nullptr;
 }
@@ -83,15 +85,15 @@ Status seedFromTemplate(Session& s, const char* tableVar) {
   WorkArea& a = **area;
   datastore::AreaCloser close(s.ws, a.number());
   std::uint32_t added = 0;
-  auto source = shipped ? datastore::resolvePath(s, shipped->fileName) : tables::Result<std::filesystem::path>(
-                                                                            Status::notFound("sin plantilla"));
+  auto source = shipped ? datastore::resolvePath(s, shipped->fileName)
+                        : tables::Result<std::filesystem::path>(Status::notFound("sin plantilla"));
   if (source && std::filesystem::exists(*source)) {
     auto n = a.appendFrom(source->string());
     if (!n) return n.status();
     added = *n;
   }
-  const bool useShipped = shipped && (!source || !std::filesystem::exists(*source) ||
-                                      (added == 0 && std::string(tableVar) == "ORVNUDOC"));
+  const bool useShipped =
+      shipped && (!source || !std::filesystem::exists(*source) || (added == 0 && std::string(tableVar) == "ORVNUDOC"));
   if (useShipped)
     for (const auto& row : shipped->rows) ORV_RETURN_IF_ERROR(appendTemplateRow(a, row));
   ORV_RETURN_IF_ERROR(a.commit());

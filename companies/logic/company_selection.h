@@ -63,6 +63,7 @@ void rememberCompany(datastore::Session& s, const std::string& camino);
 // terminal "S" there and "N" in `previousCamino` (when another folder),
 // postings left open there completed. False when the activity table could
 // not be opened.
-bool enterSelectedCompany(datastore::Session& s, const std::string& previousCamino, const std::string& previousTerminal);
+bool enterSelectedCompany(datastore::Session& s, const std::string& previousCamino,
+                          const std::string& previousTerminal);
 
 }  // namespace orv::companies

@@ -76,7 +76,8 @@ bool COPYFILES(datastore::Session& s, CompanyScreens& screens, const std::vector
       st = run.copyOne(sources[i], targets[i]);
     }
   });
-  for (std::size_t i = 0; i < targets.size() && st; ++i) st = datastore::renameDurably(workCopyOf(targets[i]), targets[i]);
+  for (std::size_t i = 0; i < targets.size() && st; ++i)
+    st = datastore::renameDurably(workCopyOf(targets[i]), targets[i]);
   if (!st) {
     for (const fs::path& t : targets) fs::remove(workCopyOf(t));
     s.ui.message("No se pudieron copiar los archivos.;" + st.toString(), "Error.....", ui::Icon::Stop);

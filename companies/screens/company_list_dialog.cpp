@@ -44,8 +44,8 @@ CompanyListDialog* CompanyListDialog::forDuplication(RowsFn rows, DuplicateFn du
   auto* d = new CompanyListDialog(std::move(rows), QStringLiteral("Seleecione Empresa a duplicar"),
                                   QStringLiteral("   Empresa a duplicar"), parent);
   auto* box = static_cast<QVBoxLayout*>(d->layout());
-  for (const char* label : {"Productos y Líneas de Productos", "Clientes y Proveedores",
-                            "Cuentas de PyG/Flujo de Caja"}) {
+  for (const char* label :
+       {"Productos y Líneas de Productos", "Clientes y Proveedores", "Cuentas de PyG/Flujo de Caja"}) {
     auto* check = new QCheckBox(QString::fromUtf8(label));
     check->setChecked(true);
     d->options_.push_back(check);
@@ -117,9 +117,7 @@ void CompanyListDialog::showDetail() {
   nit_->setText(row ? toQt(row->nit) : QString());
 }
 
-QString CompanyListDialog::detailText() const {
-  return name_->text() + '|' + folder_->text() + '|' + nit_->text();
-}
+QString CompanyListDialog::detailText() const { return name_->text() + '|' + folder_->text() + '|' + nit_->text(); }
 
 DuplicationOptions CompanyListDialog::chosenOptions() const {
   DuplicationOptions o;

@@ -113,7 +113,8 @@ bool CHECKNUMDOC(Session& s, tables::WorkArea& trInv, std::string_view code, con
   const std::uint32_t recno = trInv.recno();
   bool used = false;
   if (trInv.setOrder("TipoNumero")) {
-    auto found = trInv.seek(expr::Value(std::string(code) + datastore::padRight(number, static_cast<std::size_t>(width))));
+    auto found =
+        trInv.seek(expr::Value(std::string(code) + datastore::padRight(number, static_cast<std::size_t>(width))));
     used = found && *found;
   }
   trInv.setOrder(order);

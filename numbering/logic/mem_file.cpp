@@ -28,12 +28,23 @@ std::string quote(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
@@ -53,12 +64,23 @@ bool unquote(std::string_view token, std::string& out) {
     ++i;
     if (i >= token.size() - 1) return false;  // a backslash just before the closing quote
     switch (token[i]) {
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      default: return false;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -67,11 +89,16 @@ bool unquote(std::string_view token, std::string& out) {
 tables::Result<std::string> formatValue(const std::string& name, const expr::Value& v) {
   switch (v.type()) {
     case expr::Type::Character:
-    case expr::Type::Memo: return "C " + quote(v.text());
-    case expr::Type::Numeric: return "N " + v.number().toString();
-    case expr::Type::Date: return v.date().isEmpty() ? std::string("D") : "D " + v.date().dtos();
-    case expr::Type::Logical: return std::string(v.logical() ? "L T" : "L F");
-    default: return tables::Status::invalid("el valor " + name + " no se puede guardar en un archivo de memoria");
+    case expr::Type::Memo:
+      return "C " + quote(v.text());
+    case expr::Type::Numeric:
+      return "N " + v.number().toString();
+    case expr::Type::Date:
+      return v.date().isEmpty() ? std::string("D") : "D " + v.date().dtos();
+    case expr::Type::Logical:
+      return std::string(v.logical() ? "L T" : "L F");
+    default:
+      return tables::Status::invalid("el valor " + name + " no se puede guardar en un archivo de memoria");
   }
 }
 
@@ -106,7 +133,8 @@ bool parseValue(char type, std::string_view rest, expr::Value& out) {
       if (rest != "T" && rest != "F") return false;
       out = expr::Value(rest == "T");
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -159,7 +187,8 @@ tables::Result<MemValues> parseMemFile(std::string_view text) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!headerSeen) {
-      if (line != kHeader) return tables::Status::corruption("archivo de memoria sin encabezado " + std::string(kHeader));
+      if (line != kHeader)
+        return tables::Status::corruption("archivo de memoria sin encabezado " + std::string(kHeader));
       headerSeen = true;
       continue;
     }

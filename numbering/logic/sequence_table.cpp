@@ -20,9 +20,7 @@ std::string pathVariable(datastore::Session& s, const char* var, bool index) {
 
 }  // namespace
 
-std::string companyTablePath(datastore::Session& s, const char* tableVar) {
-  return pathVariable(s, tableVar, false);
-}
+std::string companyTablePath(datastore::Session& s, const char* tableVar) { return pathVariable(s, tableVar, false); }
 
 std::string companyIndexPath(datastore::Session& s, const char* tableVar) {
   const datastore::TablePaths* t = datastore::findTablePaths(tableVar);

@@ -46,8 +46,7 @@ void ParametersScreen::build() {
   form->addRow(edit_);
   warehouse_ = new ui::qt::PictureLineEdit;
   warehouse_->setPicture(QStringLiteral("@!"));
-  warehouse_->setValidation(
-      [this](const expr::Value& v) { return v.isText() && checkWarehouse(s_, v.text()); });
+  warehouse_->setValidation([this](const expr::Value& v) { return v.isText() && checkWarehouse(s_, v.text()); });
   form->addRow(QString::fromUtf8("Bodega:"), warehouse_);
   priceList_ = new ui::qt::PictureLineEdit;
   priceList_->setPicture(QStringLiteral("@!"));
@@ -116,8 +115,7 @@ void ParametersScreen::finish(bool takeShown) {
     applyPosSettings(s_.rt, shown());
   }
   tables::Status st = savePosSettings(s_);
-  if (!st)
-    s_.ui.message("No se pudo grabar la configuración.;" + st.toString(), "Error.....", ui::Icon::Stop);
+  if (!st) s_.ui.message("No se pudo grabar la configuración.;" + st.toString(), "Error.....", ui::Icon::Stop);
   accept();
 }
 

@@ -4,7 +4,6 @@
 // through it, plus small readers and writers of the tables the tests look at.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -52,8 +51,7 @@ inline fs::path freshInstallation(const std::string& name) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   Station st(dir, "SETUP");
-  EXPECT_TRUE(datastore::initializeProgramDirectory(st.s).isOk());
-  EXPECT_TRUE(shell::prepareShellFiles(dir).isOk());
+  if (!datastore::initializeProgramDirectory(st.s) || !shell::prepareShellFiles(dir)) return {};
   return dir;
 }
 
@@ -82,10 +80,14 @@ inline std::vector<std::map<std::string, std::string>> rowsOf(const fs::path& ta
     for (int i = 0; i < a.fieldCount(); ++i) {
       auto v = a.get(i);
       std::string text;
-      if (v && v->isText()) text = v->text();
-      else if (v && v->isNumber()) text = v->number().toString();
-      else if (v && v->isDate()) text = v->date().dtos();
-      else if (v && v->isLogical()) text = v->logical() ? "T" : "F";
+      if (v && v->isText())
+        text = v->text();
+      else if (v && v->isNumber())
+        text = v->number().toString();
+      else if (v && v->isDate())
+        text = v->date().dtos();
+      else if (v && v->isLogical())
+        text = v->logical() ? "T" : "F";
       text.erase(text.find_last_not_of(' ') + 1);
       row[a.header().fields[static_cast<std::size_t>(i)].desc.name] = text;
     }
@@ -94,20 +96,21 @@ inline std::vector<std::map<std::string, std::string>> rowsOf(const fs::path& ta
   return rows;
 }
 
-// Appends rows (field -> value) to a table, keeping its index file.
-inline void addRows(const fs::path& table, const fs::path& index,
-                    const std::vector<std::vector<std::pair<std::string, Value>>>& rows) {
+// Appends rows (field -> value) to a table, keeping its index file; false when it could not.
+[[nodiscard]] inline bool addRows(const fs::path& table, const fs::path& index,
+                                  const std::vector<std::vector<std::pair<std::string, Value>>>& rows) {
   expr::Runtime rt;
   tables::Workspace ws(rt);
   tables::OpenOptions opt;
   if (!index.empty()) opt.indexes = {index.string()};
   auto area = ws.open(table.string(), "Add", opt);
-  ASSERT_TRUE(area.isOk()) << area.status().toString();
+  if (!area) return false;
   for (const auto& row : rows) {
-    ASSERT_TRUE((*area)->appendBlank().isOk());
-    for (const auto& [field, value] : row) ASSERT_TRUE((*area)->put(field, value).isOk()) << field;
+    if (!(*area)->appendBlank()) return false;
+    for (const auto& [field, value] : row)
+      if (!(*area)->put(field, value)) return false;
   }
-  ASSERT_TRUE((*area)->commit().isOk());
+  return (*area)->commit().isOk();
 }
 
 // The ACTIVO of a terminal in a company's kbUsers ("" when it has no row).

@@ -9,6 +9,8 @@
 #include "companies/logic/company_creation.h"
 #include "companies/logic/company_deletion.h"
 #include "companies/logic/company_selection.h"
+#include <gtest/gtest.h>
+
 #include "company_test_support.h"
 
 namespace orv::companies {
@@ -23,6 +25,7 @@ class CopyDeleteTest : public ::testing::Test {
   // ALFA (EMP00001) with clients, suppliers, a cashier and products; BETA (EMP00002) empty.
   static void SetUpTestSuite() {
     base_ = testing::freshInstallation("orv_copy");
+    ASSERT_FALSE(base_.empty());
     Station st(base_, "SETUP");
     testing::answerForm(st.ui, "ALFA", "1");
     ASSERT_TRUE(DATOSEMPR(st.s, st.screens, 'I'));
@@ -34,12 +37,12 @@ class CopyDeleteTest : public ::testing::Test {
       return std::vector<std::pair<std::string, Value>>{
           {"DPTO", Value(dpto)}, {"CODIGO", Value(code)}, {"EMPRESA", Value(name)}};
     };
-    testing::addRows(a / "OrvClnt.dbf", a / "OrvClntx.cdx",
-                     {party("CLIE", "C0000001", "CLIENTE UNO"), party("CLIE", "C0000002", "CLIENTE DOS"),
-                      party("PROV", "P0000001", "PROVEEDOR UNO"), party("CAJA", "K0000001", "CAJERO")});
-    testing::addRows(a / "OrvProd.dbf", a / "OrvProdx.cdx",
-                     {{{"NO_PARTE", Value("PROD1")}, {"DESCRIP", Value("UNO")}},
-                      {{"NO_PARTE", Value("PROD2")}, {"DESCRIP", Value("DOS")}}});
+    ASSERT_TRUE(testing::addRows(a / "OrvClnt.dbf", a / "OrvClntx.cdx",
+                                 {party("CLIE", "C0000001", "CLIENTE UNO"), party("CLIE", "C0000002", "CLIENTE DOS"),
+                                  party("PROV", "P0000001", "PROVEEDOR UNO"), party("CAJA", "K0000001", "CAJERO")}));
+    ASSERT_TRUE(testing::addRows(a / "OrvProd.dbf", a / "OrvProdx.cdx",
+                                 {{{"NO_PARTE", Value("PROD1")}, {"DESCRIP", Value("UNO")}},
+                                  {{"NO_PARTE", Value("PROD2")}, {"DESCRIP", Value("DOS")}}}));
   }
   static void TearDownTestSuite() { fs::remove_all(base_); }
   void SetUp() override {
@@ -131,7 +134,8 @@ TEST_F(CopyDeleteTest, AMissingSourceFileCopiesNothing) {
 }
 
 TEST_F(CopyDeleteTest, DeletionWaitsForOtherTerminalsAndKeepsTheSelection) {
-  testing::addRows(dir_ / "EMP00002" / "kbUsers.dbf", {}, {{{"TERMINAL", Value("TERM2")}, {"ACTIVO", Value("S")}}});
+  ASSERT_TRUE(testing::addRows(dir_ / "EMP00002" / "kbUsers.dbf", {},
+                               {{{"TERMINAL", Value("TERM2")}, {"ACTIVO", Value("S")}}}));
   const CompanyRow beta = row("EMP00002");
   auto reg = openRegister(st_->s, true);
   ASSERT_TRUE(reg.isOk());
@@ -158,9 +162,9 @@ TEST_F(CopyDeleteTest, DeletionWaitsForOtherTerminalsAndKeepsTheSelection) {
 }
 
 TEST_F(CopyDeleteTest, DeletingTheSelectedCompanyAsksForAnother) {
-  st_->ui.pushIndex(0);         // the deletion dialog: ALFA, the selected one
+  st_->ui.pushIndex(0);  // the deletion dialog: ALFA, the selected one
   st_->ui.pushButton("Si");
-  st_->ui.pushIndex(0);         // the picker: BETA, now the only one
+  st_->ui.pushIndex(0);  // the picker: BETA, now the only one
   ELIMEMPR(st_->s, st_->screens);
   EXPECT_TRUE(st_->ui.logContains("message|Atención|Debe seleccionar una empresa"));
   EXPECT_FALSE(fs::exists(dir_ / "EMP00001"));
@@ -174,10 +178,11 @@ TEST_F(CopyDeleteTest, FoldersOutsideThePatternAreNeverDeleted) {
   std::ofstream(outside / "keep.txt") << "keep";
   fs::create_directory_symlink(outside, dir_ / "EMP00009");
   std::ofstream(dir_ / "Prueba" / "informe.txt") << "keep";
-  testing::addRows(dir_ / "ContEmpr.Ini", dir_ / "ContEmx1.cdx",
-                   {{{"CodEmpr", Value("00008")}, {"Camino", Value("PRUEBA")}, {"Empresa", Value("MALA")}},
-                    {{"CodEmpr", Value("00009")}, {"Camino", Value("EMP00009")}, {"Empresa", Value("ENLACE")}},
-                    {{"CodEmpr", Value("00010")}, {"Camino", Value("../EMP1")}, {"Empresa", Value("FUERA")}}});
+  ASSERT_TRUE(
+      testing::addRows(dir_ / "ContEmpr.Ini", dir_ / "ContEmx1.cdx",
+                       {{{"CodEmpr", Value("00008")}, {"Camino", Value("PRUEBA")}, {"Empresa", Value("MALA")}},
+                        {{"CodEmpr", Value("00009")}, {"Camino", Value("EMP00009")}, {"Empresa", Value("ENLACE")}},
+                        {{"CodEmpr", Value("00010")}, {"Camino", Value("../EMP1")}, {"Empresa", Value("FUERA")}}}));
   auto reg = openRegister(st_->s, true);
   ASSERT_TRUE(reg.isOk());
   for (const char* camino : {"PRUEBA", "EMP00009", "../EMP1"}) {

@@ -6,6 +6,8 @@
 
 #include "companies/logic/company_creation.h"
 #include "companies/logic/company_selection.h"
+#include <gtest/gtest.h>
+
 #include "company_test_support.h"
 #include "datastore/logic/template_rows.h"
 
@@ -21,6 +23,7 @@ class CreationTest : public ::testing::Test {
   void SetUp() override {
     dir_ = testing::freshInstallation(std::string("orv_create_") +
                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_FALSE(dir_.empty());
     st_ = std::make_unique<Station>(dir_, "TERM1");
   }
   void TearDown() override {
@@ -157,7 +160,8 @@ TEST_F(CreationTest, ModificationRewritesTheRegisterAndTheOwnRow) {
   EXPECT_EQ(st_->screens.title(), "Orvanex Desk - ACME DOS");
 
   // Another terminal working in the company refuses the modification.
-  testing::addRows(dir_ / "EMP00001" / "kbUsers.dbf", {}, {{{"TERMINAL", Value("TERM2")}, {"ACTIVO", Value("S")}}});
+  ASSERT_TRUE(testing::addRows(dir_ / "EMP00001" / "kbUsers.dbf", {},
+                               {{{"TERMINAL", Value("TERM2")}, {"ACTIVO", Value("S")}}}));
   st_->ui.clearLog();
   EXPECT_FALSE(DATOSEMPR(st_->s, st_->screens, 'M'));
   EXPECT_TRUE(st_->ui.logContains("En el momento hay Usuarios usando el Sistema."));

@@ -6,6 +6,8 @@
 
 #include "companies/logic/company_creation.h"
 #include "companies/logic/company_selection.h"
+#include <gtest/gtest.h>
+
 #include "company_test_support.h"
 #include "datastore/logic/semaphore.h"
 #include "numbering/logic/mem_file.h"
@@ -36,6 +38,7 @@ class SelectionTest : public ::testing::Test {
   // Two companies, ALFA (EMP00001) and BETA (EMP00002), made once.
   static void SetUpTestSuite() {
     base_ = testing::freshInstallation("orv_select");
+    ASSERT_FALSE(base_.empty());
     Station st(base_, "SETUP");
     testing::answerForm(st.ui, "ALFA", "1");
     ASSERT_TRUE(DATOSEMPR(st.s, st.screens, 'I'));
@@ -143,7 +146,7 @@ TEST_F(SelectionTest, AUserNotAuthorisedForACompanyIsRefused) {
         {"CAMINO", Value("EMP00001\\")},
         {"HASHCLAVE", Value(shell::hashCode(shell::normalizeCode("clave1"), shell::HashCost::Minimum))}};
     for (int i = 1; i <= 20; ++i) row.emplace_back((i < 10 ? "V0" : "V") + std::to_string(i), Value(shell::kAllRights));
-    testing::addRows(dir_ / shell::kUsersFile, {}, {row});
+    ASSERT_TRUE(testing::addRows(dir_ / shell::kUsersFile, {}, {row}));
   }
   auto users = shell::readUsers(st_->ws, dir_.string(), "Pas");
   ASSERT_TRUE(users.isOk());
@@ -162,9 +165,8 @@ TEST_F(SelectionTest, AUserNotAuthorisedForACompanyIsRefused) {
 }
 
 TEST_F(SelectionTest, EachCompanyBringsItsOwnSettings) {
-  ASSERT_TRUE(numbering::writeMemFile(dir_ / "EMP00002" / kVatFile,
-                                      {{"IVA_A", Value(*expr::Number::parse("19.00"))},
-                                       {"IVA_B", Value(*expr::Number::parse("5.00"))}})
+  ASSERT_TRUE(numbering::writeMemFile(dir_ / "EMP00002" / kVatFile, {{"IVA_A", Value(*expr::Number::parse("19.00"))},
+                                                                     {"IVA_B", Value(*expr::Number::parse("5.00"))}})
                   .isOk());
   fs::create_directories(dir_ / "EMP00002" / "TERM1");
   ASSERT_TRUE(numbering::writeMemFile(dir_ / "EMP00002" / "TERM1" / "OrvParam.mem",

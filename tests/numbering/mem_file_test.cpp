@@ -54,8 +54,8 @@ TEST_F(MemFileTest, ValuesRoundTrip) {
 TEST_F(MemFileTest, DamagedTextIsRefusedWhole) {
   const char* damaged[] = {
       "",
-      "LPOSBOD C \"1\"\n",                        // no header
-      "ORVANEX-MEM 1\nLPOSBOD C \"1\n",           // unterminated text
+      "LPOSBOD C \"1\"\n",               // no header
+      "ORVANEX-MEM 1\nLPOSBOD C \"1\n",  // unterminated text
       "ORVANEX-MEM 1\nIVA_A N diecinueve\n",
       "ORVANEX-MEM 1\nLPOSPRCIVA L S\n",
       "ORVANEX-MEM 1\nG_FECINI D 20261341\n",

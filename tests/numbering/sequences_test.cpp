@@ -106,8 +106,8 @@ TEST_F(SequencesTest, APostingTakesItsNumberThroughTheSameRoutine) {
     datastore::Posting p(t_->s, "Entrada de inventario");
     auto number = takeDocumentNumber(t_->s, p, "IE");
     ASSERT_EQ(number.value_or("-"), "00000001");
-    p.append("Tran0001", {{"TIPO", expr::Value("IE")}, {"NUMERO", expr::Value(*number)},
-                          {"NO_PARTE", expr::Value("P1")}});
+    p.append("Tran0001",
+             {{"TIPO", expr::Value("IE")}, {"NUMERO", expr::Value(*number)}, {"NO_PARTE", expr::Value("P1")}});
     ASSERT_TRUE(p.run().isOk());
   }
   EXPECT_EQ(testing::storedNumber(*t_, "IE"), "00000002");

@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 
 // One terminal's process state in the installation `dir`, in company EMP00001.
 struct Terminal {
-  Terminal(const fs::path& dir, const std::string& terminal)
-      : s(rt, ws, ui, (fs::create_directories(dir), dir)) {
+  Terminal(const fs::path& dir, const std::string& terminal) : s(rt, ws, ui, (fs::create_directories(dir), dir)) {
     s.lockRetryWait = std::chrono::milliseconds(1);
     rt.vars().declarePublic("G_CAMINO", expr::Value("EMP00001\\"));
     rt.vars().declarePublic("USERTERMIN", expr::Value(terminal + "\\"));
@@ -53,7 +52,8 @@ inline fs::path makeInstallation(const std::string& name) {
     ok = datastore::INIBASES(t.s, p).completed && datastore::INDEXBASES(t.s, p).completed;
   });
   if (!ok) return {};
-  auto area = t.ws.open((dir / "EMP00001" / "OrvNuDoc.dbf").string(), "NuDc", {.indexes = {(dir / "EMP00001" / "OrvNuDox.cdx").string()}});
+  auto area = t.ws.open((dir / "EMP00001" / "OrvNuDoc.dbf").string(), "NuDc",
+                        {.indexes = {(dir / "EMP00001" / "OrvNuDox.cdx").string()}});
   if (!area || !(*area)->appendFrom((dir / "OrvNuDoc.dbf").string())) return {};
   t.ws.closeAll();
   return dir;

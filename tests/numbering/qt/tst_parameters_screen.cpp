@@ -49,7 +49,9 @@ class TestParametersScreen : public QObject {
     numbering::ParametersScreen screen(t.s, {QStringLiteral("Caja 1"), QStringLiteral("Oficina")});
     bool acted = false;
     QTimer::singleShot(0, &screen, [&] {
-      QTimer::singleShot(0, &screen, [&] { if (screen.isVisible()) screen.done(QDialog::Rejected); });
+      QTimer::singleShot(0, &screen, [&] {
+        if (screen.isVisible()) screen.done(QDialog::Rejected);
+      });
       QCOMPARE(screen.windowTitle(), QString::fromUtf8("Configuración del Sistema"));
       QCOMPARE(screen.printer()->count(), 2);
       type(screen.priceList(), QStringLiteral("E"));
@@ -87,7 +89,9 @@ class TestParametersScreen : public QObject {
     setupTerminal(t);
     numbering::ParametersScreen screen(t.s, {});
     QTimer::singleShot(0, &screen, [&] {
-      QTimer::singleShot(0, &screen, [&] { if (screen.isVisible()) screen.done(QDialog::Rejected); });
+      QTimer::singleShot(0, &screen, [&] {
+        if (screen.isVisible()) screen.done(QDialog::Rejected);
+      });
       type(screen.warehouse(), QStringLiteral("5"));
       screen.pricesWithVat()->setChecked(false);
       screen.exitButton()->click();

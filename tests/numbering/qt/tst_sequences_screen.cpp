@@ -28,7 +28,9 @@ class TestSequencesScreen : public QObject {
     bool checked = false;
     QTimer::singleShot(0, &screen, [&] {
       // Whatever a failed check leaves, the screen closes afterwards.
-      QTimer::singleShot(0, &screen, [&] { if (screen.isVisible()) screen.done(QDialog::Rejected); });
+      QTimer::singleShot(0, &screen, [&] {
+        if (screen.isVisible()) screen.done(QDialog::Rejected);
+      });
       ui::qt::BrowseGrid* grid = screen.grid();
       QCOMPARE(screen.windowTitle(), QString::fromUtf8("Consecutivos de Documentos"));
       QCOMPARE(grid->columns().size(), std::size_t(2));
