@@ -79,6 +79,24 @@ class TestCompanyScreens : public QObject {
     QCOMPARE(form.folder, std::string("EMP00001"));
   }
 
+  void cancelSavesNothing() {
+    CompanyForm form = newCompanyForm("00001");
+    bool called = false;
+    CompanyFormDialog dialog(form, [&](CompanyForm&) { return called = true; });
+    QTimer::singleShot(0, &dialog, [&] {
+      QTimer::singleShot(0, &dialog, [&] {
+        if (dialog.isVisible()) dialog.done(QDialog::Rejected);
+      });
+      QCOMPARE(dialog.cancelButton()->toolTip(), QString::fromUtf8("Cancela inclusión de datos"));
+      typeInto(&dialog, "Nombre/Razón Social", QStringLiteral("acme"));
+      dialog.cancelButton()->click();
+    });
+    dialog.run();
+    QVERIFY(!called);
+    QVERIFY(!dialog.saved());
+    QCOMPARE(form.name, std::string());
+  }
+
   void pickerStartsOnTheGivenRowAndPicksWithEnter() {
     std::vector<CompanyRow> rows(3);
     rows[0].name = "ALFA";
