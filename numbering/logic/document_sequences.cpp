@@ -20,21 +20,6 @@ constexpr const char* kTitle = "Atención.....";
 
 void stop(Session& s, const std::string& text) { s.ui.message(text, kTitle, ui::Icon::Stop); }
 
-// What ACTUALDOC checks before it locks: the row exists and is initialised.
-bool sequenceReady(Session& s, std::string_view code) {
-  SequenceTable t(s);
-  if (!t.isOpen()) return false;
-  if (!t.find(code)) {
-    stop(s, kSequenceNotFound);
-    return false;
-  }
-  if (datastore::trimBoth(t.currentNumber()).empty()) {
-    stop(s, kSequencesNotReady);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ALERTDOC(Session& s) {
@@ -81,7 +66,6 @@ std::optional<std::string> takeDocumentNumber(Session& s, datastore::Posting& p,
 
 std::optional<std::string> ACTUALDOC(Session& s, std::string_view code) {
   s.rt.vars().set("XNUMERO", expr::Value(std::string()));
-  if (!sequenceReady(s, code)) return std::nullopt;
   std::optional<std::string> number;
   {
     datastore::Posting p(s, "Consecutivo " + std::string(code));
