@@ -20,6 +20,23 @@ constexpr const char* kTitle = "Atención.....";
 
 void stop(Session& s, const std::string& text) { s.ui.message(text, kTitle, ui::Icon::Stop); }
 
+// Whether a posting of this process already holds the row of `code` (it
+// took a number of that sequence and has not run yet): another lock of the
+// row from this process would wait for itself for ever.
+bool reservedHere(Session& s, std::string_view code) {
+  std::vector<tables::WorkArea*> holders;
+  for (tables::WorkArea* a : s.ws.openAreas())
+    if (!a->lockedRecords().empty() && a->path().size() >= 12 &&
+        datastore::equalsIgnoreCase(a->path().substr(a->path().size() - 12), "OrvNuDoc.dbf"))
+      holders.push_back(a);
+  if (holders.empty()) return false;
+  SequenceTable t(s);
+  if (!t.isOpen() || !t.find(code)) return false;
+  for (tables::WorkArea* a : holders)
+    if (a->path() == t.area().path() && a->isLocked(t.area().recno())) return true;
+  return false;
+}
+
 }  // namespace
 
 bool ALERTDOC(Session& s) {
@@ -50,6 +67,10 @@ std::string INICIDOC(Session& s, std::string_view code) {
 }
 
 std::optional<std::string> takeDocumentNumber(Session& s, datastore::Posting& p, std::string_view code) {
+  if (reservedHere(s, code)) {
+    stop(s, "El consecutivo " + std::string(code) + " ya está reservado por el documento que se está registrando.");
+    return std::nullopt;
+  }
   const std::string number = p.takeNumber(code);
   if (number.empty()) return std::nullopt;  // no row: told by the journal
   if (datastore::trimBoth(number).empty()) {

@@ -48,8 +48,11 @@ std::string INICIDOC(datastore::Session& s, std::string_view code);
 
 // The number of `code` for the posting `p`, taken under the sequence row's
 // lock (held until p runs). nullopt after a message when the code has no
-// row, its NUM_INI is empty, or its successor cannot be formed (the last
-// number of the field): `p` must then be dropped without running.
+// row, its NUM_INI is empty, its successor cannot be formed (the last
+// number of the field), or a posting of this process holds the row already
+// (a second number of one sequence before the first posting ran, or
+// ACTUALDOC called while such a posting is being prepared): `p` must then
+// be dropped without running.
 std::optional<std::string> takeDocumentNumber(datastore::Session& s, datastore::Posting& p, std::string_view code);
 
 // ACTUALDOC(code): takes the current number for good and advances the

@@ -112,6 +112,15 @@ TEST_F(SequencesTest, APostingTakesItsNumberThroughTheSameRoutine) {
   }
   EXPECT_EQ(testing::storedNumber(*t_, "IE"), "00000002");
   EXPECT_EQ(ACTUALDOC(t_->s, "IE").value_or("-"), "00000002");
+  {  // a number of a sequence this process holds for a posting not yet run: refused, not waited for
+    datastore::Posting p(t_->s, "Salida de inventario");
+    ASSERT_EQ(takeDocumentNumber(t_->s, p, "IS").value_or("-"), "00000001");
+    t_->ui.clearLog();
+    EXPECT_FALSE(ACTUALDOC(t_->s, "IS"));
+    EXPECT_TRUE(t_->ui.logContains("ya está reservado"));
+    EXPECT_EQ(ACTUALDOC(t_->s, "CE").value_or("-"), "00000001");  // another sequence is free
+  }
+  EXPECT_EQ(testing::storedNumber(*t_, "IS"), "00000001");  // the posting never ran
 
   // The hand-typed number check of the inventory screens.
   tables::WorkArea& a = **tran;
