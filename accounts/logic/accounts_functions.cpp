@@ -10,6 +10,7 @@
 #include "accounts/logic/movement.h"
 #include "accounts/logic/open_documents.h"
 #include "accounts/logic/other_movements.h"
+#include "accounts/logic/print_actions.h"
 #include "accounts/logic/purge.h"
 #include "accounts/logic/recalculation.h"
 #include "accounts/logic/receipts.h"
@@ -121,6 +122,15 @@ void registerMovementRoutines(datastore::Session& s) {
   f.add("ACTUSALDOS", [ss](expr::Runtime&, std::vector<Value>& a) {
     Args args("ACTUSALDOS", a);
     return Value(ACTUSALDOS(*ss, kindArg(args, 0)));
+  });
+  // DATADICCLI([alias]): the voucher of the current movement (CALIMOVI by default).
+  f.add("DATADICCLI", [ss](expr::Runtime&, std::vector<Value>& a) {
+    Args args("DATADICCLI", a);
+    const Value* movi = ss->rt.vars().find("CALIMOVI");
+    const std::string alias = args.has(0) ? args.text(0) : (movi && movi->isText() ? movi->text() : std::string());
+    tables::WorkArea* area = ss->ws.find(alias);
+    if (!area) args.fail("DATADICCLI: no hay tabla de movimientos abierta");
+    return Value(DATADICCLI(*ss, *area));
   });
   f.add("RECALSALDO", [ss](expr::Runtime&, std::vector<Value>&) { return Value(RECALSALDO(*ss)); });
 }

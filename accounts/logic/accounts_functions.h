@@ -8,6 +8,7 @@
 //   GRABAOTRMOVS(kind, code, n, number, appliesTo, emision, vence, detail, value) -> .T./.F.
 //   DELPAGADOS(kind, code)               -> documents purged (-1 declined)
 //   ACTUSLDCLI(kind, code), ACTUSALDOS(kind), RECALSALDO() -> .T./.F.
+//   DATADICCLI([movementsAlias])          -> .T. when the voucher was printed
 //   GRABACLI(mode, clientsAlias, accumulatorAlias) -> .T./.F.
 //   BORRAFICHA(alias, kind, accumulatorAlias [, transactionsAlias]) -> .T./.F.
 //   COMBO1INDEX(alias, label, kind)      -> tag position selected (0 unchanged)

@@ -10,9 +10,19 @@ namespace orv::datastore {
 struct Session;
 }
 
+namespace orv::tables {
+class WorkArea;
+}
+
 namespace orv::accounts {
 
 inline constexpr const char* kActionNotFound = "NO encontrada";
+
+// DATADICCLI's rule: the voucher of a movement is printed ("11007") unless
+// its COMPROBA begins with "FE", "FC", "CE" or "CC" (invoices).
+bool printsVoucher(const std::string& comproba);
+// DATADICCLI over the current movement of `movements`: true when printed.
+bool DATADICCLI(datastore::Session& s, tables::WorkArea& movements);
 
 // True when the action ran. A run-time error of the action is shown as an
 // "Error....." message.

@@ -40,11 +40,6 @@ expr::Number rowNumber(RowSource& r, const char* field) {
 
 }  // namespace
 
-bool printsVoucher(const std::string& comproba) {
-  const std::string head = comproba.substr(0, 2);
-  return head != "FE" && head != "FC" && head != "CE" && head != "CC";
-}
-
 StatementPage::StatementPage(datastore::Session& s, AccountForm& form, QWidget* parent)
     : QWidget(parent), s_(s), form_(form), source_(std::make_unique<ui::qt::WorkAreaSource>(form.movements(), &s.rt)) {
   const AccountKind& kind = form.kind();
@@ -139,10 +134,7 @@ void StatementPage::chooseRange() {
   emit accountChanged();
 }
 
-void StatementPage::printVoucher() {
-  if (form_.movements().eof()) return;
-  if (printsVoucher(textOf(form_.movements(), "COMPROBA"))) runPrintAction(s_, "11007");
-}
+void StatementPage::printVoucher() { DATADICCLI(s_, form_.movements()); }
 
 void StatementPage::purge() {
   form_.purge();

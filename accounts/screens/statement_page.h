@@ -53,8 +53,4 @@ class StatementPage final : public QWidget {
   QLabel* range_ = nullptr;
 };
 
-// DATADICCLI: whether a movement's voucher is printed on double click
-// (not for COMPROBA beginning "FE", "FC", "CE" or "CC").
-bool printsVoucher(const std::string& comproba);
-
 }  // namespace orv::accounts

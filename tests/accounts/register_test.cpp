@@ -166,11 +166,15 @@ TEST_F(AccountsTest, PrintActionWithoutDispatcherSaysNotFound) {
   });
   EXPECT_TRUE(runPrintAction(*s, "11008"));
   EXPECT_EQ(seen, "11008");
+  for (const char* comproba : {"FC00000001", "FE00000002", "CE00000003", "CC00000004"})
+    EXPECT_FALSE(printsVoucher(comproba)) << comproba;
+  for (const char* comproba : {"IN 00000001", "EG 00000002", "NDN1", "NCN1", "DEPOSITO", "CH00000009"})
+    EXPECT_TRUE(printsVoucher(comproba)) << comproba;
 }
 
 TEST_F(AccountsTest, RoutinesRegisteredByName) {
   for (const char* name : {"SUMMOVI", "ACTFILECLI", "GRABAOTRMOVS", "DELPAGADOS", "ACTUSLDCLI", "ACTUSALDOS",
-                           "RECALSALDO", "GRABACLI", "BORRAFICHA", "COMBO1INDEX", "BUSCA2"})
+                           "RECALSALDO", "DATADICCLI", "GRABACLI", "BORRAFICHA", "COMBO1INDEX", "BUSCA2"})
     EXPECT_TRUE(rt.functions().contains(name)) << name;
   addCounterparty(clientAccounts(), "RUN1", "DESDE GUION");
   postInvoice(clientAccounts(), "RUN1", "00000001", "90.00", D(2024, 1, 1));
