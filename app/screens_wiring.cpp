@@ -2,6 +2,7 @@
 #include "app/screens_wiring.h"
 
 #ifndef ORV_NO_GUI
+#include "accounts/screens/register_accounts_screens.h"
 #include "companies/screens/qt_company_screens.h"
 #include "numbering/logic/numbering_functions.h"
 #include "numbering/screens/numbering_screens.h"
@@ -18,6 +19,7 @@ void registerAllScreens(datastore::Session& s) {
   companies::registerCompanyScreens(s);
   numbering::registerNumberingFunctions(s);
   numbering::registerNumberingScreens(s);
+  accounts::registerAccountsScreens(s);
 #endif
 }
 
