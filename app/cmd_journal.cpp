@@ -10,10 +10,11 @@
 #include <iostream>
 
 #include "app/commands.h"
+#include "app/session_wiring.h"
+#include "app/wiring.h"
 #include "datastore/logic/journal_file.h"
 #include "datastore/logic/journal_recovery.h"
 #include "datastore/logic/path_variables.h"
-#include "datastore/logic/script_functions.h"
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
 #include "tables/workspace.h"
@@ -53,7 +54,8 @@ int runJournal(const std::vector<std::string>& args) {
   ui::ScriptedUi ui;
   ui.setEcho(true);
   datastore::Session s{rt, ws, ui, dir};
-  datastore::registerDatastoreFunctions(s);
+  registerStandardFunctions(rt);
+  registerSessionFunctions(s);  // the subsystems' rebuilds complete their postings
   int open = 0;
   for (const std::string& company : companiesWithJournals(s.programDir, args.size() > 2 ? args[2] : "")) {
     const std::string camino = company + "\\";

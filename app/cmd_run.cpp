@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "app/commands.h"
+#include "app/session_wiring.h"
 #include "app/wiring.h"
 #include "expr/runtime.h"
 #include "reports/logic/script_runner.h"
-#include "tables/script_functions.h"
+#include "datastore/logic/session.h"
 #include "tables/workspace.h"
+#include "ui/scripted_ui.h"
 
 namespace orv::app {
 
@@ -32,14 +34,19 @@ int runScript(const std::vector<std::string>& args) {
   std::ostringstream text;
   text << in.rdbuf();
 
+  // The program directory is the working directory, as for the program.
+  std::error_code ec;
+  const std::filesystem::path programDir = std::filesystem::current_path(ec);
   expr::Runtime rt;
   tables::Workspace ws(rt);
-  tables::registerTableFunctions(rt, ws);
+  ui::ScriptedUi ui;  // nobody answers: questions take their first button
+  ui.setEcho(true);   // and every message goes to standard error
+  datastore::Session session(rt, ws, ui, programDir);
   registerStandardFunctions(rt);
+  registerSessionFunctions(session);
 
   reports::ScriptHost host;
-  std::error_code ec;
-  host.programDir = std::filesystem::current_path(ec);
+  host.programDir = programDir;
   host.print = [](const std::string& line) { std::cout << line << '\n'; };
   host.error = [](const std::string& script, const reports::ScriptError& e) {
     std::cerr << script << ": línea " << e.line << ": " << e.message << '\n';

@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include "app/screens_wiring.h"
+#include "app/session_wiring.h"
 #include "app/wiring.h"
 #include "datastore/logic/program_setup.h"
 #include "datastore/logic/session.h"
@@ -47,6 +48,7 @@ int runGui(int argc, char** argv) {
     std::cerr << "orvanex: " << st.message() << '\n';
     return 2;
   }
+  registerSessionFunctions(session);
   registerAllScreens(session);
   return shell::runShell(session, ui, options);
 #endif

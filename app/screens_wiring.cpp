@@ -4,7 +4,6 @@
 #ifndef ORV_NO_GUI
 #include "accounts/screens/register_accounts_screens.h"
 #include "companies/screens/qt_company_screens.h"
-#include "numbering/logic/numbering_functions.h"
 #include "numbering/screens/numbering_screens.h"
 #include "shell/screens/register_screens.h"
 #endif
@@ -17,7 +16,6 @@ void registerAllScreens(datastore::Session& s) {
 #else
   shell::registerShellScreens(s);
   companies::registerCompanyScreens(s);
-  numbering::registerNumberingFunctions(s);
   numbering::registerNumberingScreens(s);
   accounts::registerAccountsScreens(s);
 #endif

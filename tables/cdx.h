@@ -53,9 +53,9 @@ double decodeNumericKey(std::string_view key);
 std::int32_t decodeDateKey(std::string_view key);
 
 struct TagInfo {
-  std::string name;     // up to 10 characters; stored upper-case
-  std::string keyExpr;  // key expression text, as given
-  std::string forExpr;  // FOR condition text, empty when none
+  std::string name{};    // up to 10 characters; stored upper-case
+  std::string keyExpr{}; // key expression text, as given
+  std::string forExpr{}; // FOR condition text, empty when none
   // The file does not record the key type. Tags read from a file report
   // Character until setKeyType() says otherwise (the work area knows it from
   // the key expression); numeric and date keys are 8 bytes long.

@@ -40,7 +40,7 @@ struct OpenOptions {
   // Index files (.cdx) opened with the table, in order; their tags together
   // form the order list (order 1 = first tag of the first file), and order 1
   // becomes the controlling order when any is given.
-  std::vector<std::string> indexes;
+  std::vector<std::string> indexes{};
 };
 
 class Workspace final : public expr::Workspace {

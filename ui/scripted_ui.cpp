@@ -19,6 +19,13 @@ void ScriptedUi::record(std::string line) {
   log_.push_back(std::move(line));
 }
 
+// Kept out of line: inlined into callers, the variant's construction draws
+// false "may be used uninitialized" warnings from GCC 12.
+void ScriptedUi::push(Answer a) { answers_.push_back(std::move(a)); }
+void ScriptedUi::pushButton(std::string caption) { push(Button{std::move(caption)}); }
+void ScriptedUi::pushIndex(int i) { push(Index{i}); }
+void ScriptedUi::pushText(std::optional<std::string> t) { push(Text{std::move(t)}); }
+
 bool ScriptedUi::logContains(const std::string& fragment) const {
   for (const auto& l : log_)
     if (l.find(fragment) != std::string::npos) return true;
@@ -32,7 +39,21 @@ void ScriptedUi::message(const std::string& text, const std::string& title, Icon
 int ScriptedUi::ask(const std::string& text, const std::string& title,
                     const std::vector<std::string>& buttons, Icon) {
   record("ask|" + title + "|" + text);
-  if (answers_.empty()) return buttons.empty() ? -1 : 0;
+  if (answers_.empty()) {
+    // Nobody is there to answer: take the first button, but never loop on a
+    // question the caller keeps repeating (a retry question answered "Si"
+    // forever): from the third time in a row the box counts as closed.
+    std::string asked = title + "|" + text;
+    repeats_ = asked == lastAsked_ ? repeats_ + 1 : 1;
+    lastAsked_ = asked;
+    if (repeats_ >= kMaxUnansweredRepeats) {
+      record("ask: closed after repeated unanswered question");
+      return -1;
+    }
+    return buttons.empty() ? -1 : 0;
+  }
+  lastAsked_.clear();
+  repeats_ = 0;
   Answer a = answers_.front();
   answers_.pop_front();
   if (auto* b = std::get_if<Button>(&a)) {

@@ -15,15 +15,17 @@ namespace orv::ui {
 class ScriptedUi : public Ui {
  public:
   // What the user will do next, consumed in order by ask/askText/choose.
+  // With the queue empty, ask() answers the first button, except that a
+  // question repeated a third time in a row counts as closed (-1).
   struct Button { std::string caption; };  // the button whose caption, without "&" and blanks, matches
   struct Index { int index; };              // a button or row by position; -1 closes
   struct Text { std::optional<std::string> text; };
   using Answer = std::variant<Button, Index, Text>;
 
-  void push(Answer a) { answers_.push_back(std::move(a)); }
-  void pushButton(std::string caption) { push(Button{std::move(caption)}); }
-  void pushIndex(int i) { push(Index{i}); }
-  void pushText(std::optional<std::string> t) { push(Text{std::move(t)}); }
+  void push(Answer a);
+  void pushButton(std::string caption);
+  void pushIndex(int i);
+  void pushText(std::optional<std::string> t);
   bool exhausted() const { return answers_.empty(); }
 
   // Everything shown, one line per event: "message|title|text", "ask|title|text",
@@ -52,7 +54,10 @@ class ScriptedUi : public Ui {
 
  private:
   void record(std::string line);
+  static constexpr int kMaxUnansweredRepeats = 3;
   std::deque<Answer> answers_;
+  std::string lastAsked_;  // the last question answered by default
+  int repeats_ = 0;        // how many times in a row it was asked
   std::vector<std::string> log_;
   bool echo_ = false;
   long lastTotal_ = 0;

@@ -71,7 +71,7 @@ ReceiptsPage::ReceiptsPage(datastore::Session& s, AccountForm& form, QWidget* pa
   selection_->setColumns(
       {GridColumn::field(QStringLiteral("Docum"), "DOCUM"),
        GridColumn::field(QStringLiteral("Valor Doc."), "VLR_FAC").withPicture(kAmount),
-       GridColumn::field(clients ? QStringLiteral("Valor a cobrar") : QStringLiteral("Valor a pagar"), "PAGO")
+       GridColumn::field(QStringLiteral("Valor a cobrar"), "PAGO")
            .withPicture(QStringLiteral("@K 999,999,999.99"))
            .editable(nonZero)});
   selection_->setSource(selectionSource_.get());

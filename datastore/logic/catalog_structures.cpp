@@ -184,6 +184,9 @@ Fields saclaves() {
     name += static_cast<char>('0' + i % 10);
     f.push_back({name, 'C', 25, 0});
   }
+  // The salted, slow hash of the user's code (CLAVE itself stays blank, so
+  // the code is never kept in the clear).
+  f.push_back({"HASHCLAVE", 'C', 128, 0});
   return f;
 }
 

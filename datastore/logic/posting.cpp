@@ -266,6 +266,19 @@ std::string Posting::takeNumber(std::string_view code) {
       claimedSequenceNumbers(s, impl_->companyDir(), std::string(code), tableText);
   while (std::find(claimed.begin(), claimed.end(), trimBoth(number)) != claimed.end())
     number = sequenceSuccessor(number);
+  // The number and its successor must fit the field: a successor that grew
+  // a digit would be cut back onto an earlier number when stored.
+  const std::size_t width = (current && current->isText()) ? current->text().size() : 0;
+  if (width > 0 && (trimBoth(number).size() > width || trimBoth(sequenceSuccessor(number)).size() > width)) {
+    const std::string text = "El consecutivo " + std::string(code) + " llegó a su último número (" +
+                             trimBoth(number) + "): el siguiente no cabe. Asigne un nuevo número en " +
+                             "Consecutivos de Documentos.";
+    s.ui.message(text, "Atención.....", ui::Icon::Stop);
+    error_ = Status::invalid(text);
+    a.unlockRecord(a.recno());
+    s.ws.close(a.number());
+    return {};
+  }
   impl_->numbers.push_back({std::string(code), number, tableText, impl_->indexTexts(a), a.number(), a.recno()});
   return number;
 }

@@ -86,29 +86,46 @@ Presence terminalPresence(Session& s, const std::string& camino, const std::stri
   return Presence::Alive;
 }
 
-int VERIFUSUA(Session& s) {
+namespace {
+
+// Whether another terminal is "S" in the current company and still alive
+// (told to the user); kNoSemaphore when the activity table cannot be read.
+int othersActive(Session& s) {
   AreaKeeper keep(s.ws);
   const std::string camino = s.companyFolder();
   auto area = openTable(s, {"Tmp", camino + "kbUsers", false, {}, true});
-  if (area) {
-    WorkArea& a = **area;
-    AreaCloser close(s.ws, a.number());
-    const std::string own = s.terminalId();
-    for (a.goTop(); !a.eof(); a.skip(1)) {
-      const std::string id = rowTerminal(a);
-      if ((!own.empty() && startsWithIgnoreCase(id, own)) || trimBoth(fieldText(a, "ACTIVO")) != "S") continue;
-      if (terminalPresence(s, camino, id) == Presence::Gone) {
-        s.log.note("VERIFUSUA", "la terminal " + id + " terminó sin salir de la empresa");
-        continue;
-      }
-      s.ui.message("Por favor reintente más tarde.;En el momento hay Usuarios usando el Sistema.", "Atención.....",
-                   ui::Icon::Warning);
-      return kOthersActive;
+  if (!area) return area.status().isNotFound() ? 0 : kNoSemaphore;
+  WorkArea& a = **area;
+  AreaCloser close(s.ws, a.number());
+  const std::string own = s.terminalId();
+  for (a.goTop(); !a.eof(); a.skip(1)) {
+    const std::string id = rowTerminal(a);
+    if ((!own.empty() && startsWithIgnoreCase(id, own)) || trimBoth(fieldText(a, "ACTIVO")) != "S") continue;
+    if (terminalPresence(s, camino, id) == Presence::Gone) {
+      s.log.note("VERIFUSUA", "la terminal " + id + " terminó sin salir de la empresa");
+      continue;
     }
-  } else if (!area.status().isNotFound()) {
-    return kNoSemaphore;
+    s.ui.message("Por favor reintente más tarde.;En el momento hay Usuarios usando el Sistema.", "Atención.....",
+                 ui::Icon::Warning);
+    return kOthersActive;
   }
-  return SEMLOCK(s, 5);
+  return 0;
+}
+
+}  // namespace
+
+int VERIFUSUA(Session& s) {
+  if (int busy = othersActive(s)) return busy;
+  const int handle = SEMLOCK(s, 5);
+  if (handle == kNoSemaphore) return handle;
+  // A terminal entering the company announces itself before it looks at the
+  // semaphore: one that slipped in between the look above and the lock is
+  // seen now.
+  if (int busy = othersActive(s)) {
+    SEMUNLOCK(s, handle);
+    return busy;
+  }
+  return handle;
 }
 
 bool markTerminalActive(Session& s) {

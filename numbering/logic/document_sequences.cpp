@@ -72,7 +72,7 @@ std::optional<std::string> takeDocumentNumber(Session& s, datastore::Posting& p,
     return std::nullopt;
   }
   const std::string number = p.takeNumber(code);
-  if (number.empty()) return std::nullopt;  // no row: told by the journal
+  if (number.empty()) return std::nullopt;  // no row or no room: told by the posting
   if (datastore::trimBoth(number).empty()) {
     stop(s, kSequencesNotReady);
     return std::nullopt;

@@ -89,8 +89,12 @@ bool ShellWindow::afterFirstShown()
   ButtonPanel* panel = window_->showPanel();
   maintenanceAllowed_ = currentRights(s_.rt).allowsMaintenance();
   connect(panel, &ButtonPanel::pressed, this, &ShellWindow::press, Qt::UniqueConnection);
-  if (selectCompany_ && s_.rt.functions().contains("SELEEMPR0"))
+  if (selectCompany_ && s_.rt.functions().contains("SELEEMPR0")) {
     dispatch("SELEEMPR0()");
+    // No company could be selected or created: the start is abandoned.
+    const expr::Value* abandoned = s_.rt.vars().find("LERRORINIC");
+    if (abandoned && abandoned->isLogical() && abandoned->logical()) return false;
+  }
   return true;
 }
 

@@ -330,7 +330,7 @@ std::vector<NamedField> namedFields() {
       {"CONTEMPR.EST", "CIUDAD", 'C', 25, 0}, {"CONTEMPR.EST", "PROVINC", 'C', 25, 0},
       {"CONTEMPR.EST", "FECH_INI", 'D', 0, 0},
       {"SACLAVES.INI", "CLAVE", 'C', 10, 0}, {"SACLAVES.INI", "NOMBRE", 'C', 40, 0},
-      {"SACLAVES.INI", "CAMINO", 'C', 30, 0},
+      {"SACLAVES.INI", "CAMINO", 'C', 30, 0}, {"SACLAVES.INI", "HASHCLAVE", 'C', 128, 0},
       {"KBFUENTE.INI", "NOMBRE", 'C', 12, 0}, {"KBFUENTE.INI", "BEGIN", 'N', 0, 0},
       {"KBFUENTE.INI", "LENGTH", 'N', 0, 0},
       {"KBINFPR.EST", "POSIC", 'C', 5, 0}, {"KBINFPR.EST", "DESCRIPC", 'C', 60, 0},

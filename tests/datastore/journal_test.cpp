@@ -150,6 +150,24 @@ TEST_F(JournalTest, AValueThatDoesNotFitRefusesThePostingBeforeAnyWrite) {
   EXPECT_EQ(again.takeNumber("CI"), "00000001") << "the sequence was not advanced";
 }
 
+TEST_F(JournalTest, ALastNumberWhoseSuccessorDoesNotFitIsRefused) {
+  ASSERT_TRUE(ABRIR(s, "Seq", rt.vars().get("ORVNUDOC").text(), "S", {}));
+  tables::WorkArea& seq = area("Seq");
+  ASSERT_TRUE(findSequenceRow(seq, "CI"));
+  ASSERT_TRUE(seq.lockRecord(seq.recno()).isOk());
+  ASSERT_TRUE(seq.put("NUM_INI", expr::Value("99999999")).isOk());
+  ASSERT_TRUE(seq.commit().isOk());
+  ASSERT_TRUE(seq.unlockAll().isOk());
+  {
+    Posting p(s, "Recibo");
+    EXPECT_EQ(p.takeNumber("CI"), "");
+    EXPECT_FALSE(p.run().isOk());
+  }
+  ASSERT_TRUE(findSequenceRow(seq, "CI"));
+  EXPECT_EQ(seq.get("NUM_INI")->text(), "99999999") << "the sequence did not wrap";
+  EXPECT_TRUE(openJournals().empty());
+}
+
 // A journal left by a dead process, over tables where the posting got part
 // of the way: one of two rows appended, a blank record of a dead append, a
 // rewrite not yet applied to one field while another field was changed by

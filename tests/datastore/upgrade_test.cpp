@@ -215,7 +215,9 @@ TEST_F(UpgradeTest, KilledAtEveryStepTheTableIsNeverLost) {
       auto a = ws.open(table.string(), "CHK", {}, ws.lowestFree());
       ASSERT_TRUE(a.isOk()) << a.status().toString();
       const bool isNew = toFieldDefs((*a)->structure()) == target;
-      if (mustBeNew) EXPECT_TRUE(isNew);
+      if (mustBeNew) {
+        EXPECT_TRUE(isNew);
+      }
       EXPECT_TRUE(isNew || toFieldDefs((*a)->structure()) == old);
       EXPECT_EQ(*(*a)->recCount(), isNew ? 3u : 4u);
       int live = 0;

@@ -61,7 +61,9 @@ TEST_F(UserEditorTest, NewUserGetsAHashAndEveryRight) {
   EXPECT_EQ(users[0].nombre, "LUIS");
   EXPECT_TRUE(users[0].matches(normalizeCode("NUEVO7")));
   for (const auto& [name, value] : users[0].fields)
-    if (name.size() == 3 && name[0] == 'V') EXPECT_EQ(value, kAllRights) << name;
+    if (name.size() == 3 && name[0] == 'V') {
+      EXPECT_EQ(value, kAllRights) << name;
+    }
   EXPECT_EQ(fileBytes(usersTablePath(dir_.path())).find("NUEVO7"), std::string::npos);
 }
 

@@ -80,7 +80,9 @@ Status exercise(const std::string& path) {
   const std::string before = slurp(path);
   Status ins = (*f)->insertKey(0, "K00000500", 99999);
   note(ins);
-  if (!ins.isOk()) EXPECT_EQ(slurp(path), before) << "a change that met the damage wrote to the file";
+  if (!ins.isOk()) {
+    EXPECT_EQ(slurp(path), before) << "a change that met the damage wrote to the file";
+  }
   return first;
 }
 
@@ -140,7 +142,9 @@ TEST(CdxCorruption, BrokenPagesAreReportedWithTheirPlace) {
     Status s = exercise(path);
     ASSERT_TRUE(s.isCorruption()) << s.toString();
     EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
-    if (c.page) EXPECT_NE(s.message().find(std::to_string(c.page)), std::string::npos) << s.message();
+    if (c.page) {
+      EXPECT_NE(s.message().find(std::to_string(c.page)), std::string::npos) << s.message();
+    }
   }
 }
 

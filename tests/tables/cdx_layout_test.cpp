@@ -50,9 +50,13 @@ class Reparser {
     const std::uint32_t left = le(d_, page + 4, 4), right = le(d_, page + 8, 4);
     auto& prev = lastAt_[depth];
     EXPECT_EQ(left, prev.empty() ? 0xFFFFFFFFu : prev.back()) << "left link, page " << page;
-    if (!prev.empty()) EXPECT_EQ(le(d_, prev.back() + 8, 4), page) << "right link of page " << prev.back();
+    if (!prev.empty()) {
+      EXPECT_EQ(le(d_, prev.back() + 8, 4), page) << "right link of page " << prev.back();
+    }
     prev.push_back(page);
-    if (depth == 0) EXPECT_EQ(left & right, 0xFFFFFFFFu);
+    if (depth == 0) {
+      EXPECT_EQ(left & right, 0xFFFFFFFFu);
+    }
     if (attr & 2) return leaf(page, n, out);
     ASSERT_LE(n * (keyLen_ + 8), 500);
     for (int i = 0; i < n; ++i) {
@@ -93,12 +97,16 @@ class Reparser {
       for (int b = bpe - 1; b >= 0; --b) v = (v << 8) | static_cast<std::uint8_t>(d_[page + 24 + i * bpe + b]);
       const auto rec = static_cast<std::uint32_t>(v & recMask);
       const int dup = static_cast<int>((v >> rb) & dupMask), trail = static_cast<int>((v >> (rb + db)) & trailMask);
-      if (i == 0) EXPECT_EQ(dup, 0);
+      if (i == 0) {
+        EXPECT_EQ(dup, 0);
+      }
       const int len = keyLen_ - dup - trail;
       ASSERT_GE(len, 0);
       keyEnd -= len;
       std::string key = prev.substr(0, dup) + d_.substr(keyEnd, len) + std::string(trail, pad_);
-      if (trail < keyLen_) EXPECT_NE(key[keyLen_ - trail - 1], pad_) << "trailing count not maximal";
+      if (trail < keyLen_) {
+        EXPECT_NE(key[keyLen_ - trail - 1], pad_) << "trailing count not maximal";
+      }
       stored += len;
       out->emplace_back(key, rec);
       prev = key;
@@ -162,7 +170,9 @@ TEST(CdxLayout, WrittenFilesFollowThePublishedLayout) {
       }
       for (int i = 0; i < 200; ++i)
         ASSERT_TRUE((*f)->insertKey((*f)->findTag(d.name), in[i].first, static_cast<std::uint32_t>(d.count + i + 1)));
-      if (d.type != KeyType::Character) ASSERT_TRUE((*f)->setKeyType((*f)->findTag(d.name), d.type));
+      if (d.type != KeyType::Character) {
+        ASSERT_TRUE((*f)->setKeyType((*f)->findTag(d.name), d.type));
+      }
       written[d.name] = testing::checked(**f, (*f)->findTag(d.name));
     }
   }

@@ -107,7 +107,9 @@ TEST(CdxTree, BuiltTagsReadBackAfterReopening) {
     EXPECT_EQ((*tags)[i].name, cases[i].name);
     EXPECT_EQ((*tags)[i].unique, cases[i].unique);
     EXPECT_EQ((*tags)[i].descending, cases[i].descending);
-    if (cases[i].type != KeyType::Character) ASSERT_TRUE((*f)->setKeyType(static_cast<int>(i), cases[i].type));
+    if (cases[i].type != KeyType::Character) {
+      ASSERT_TRUE((*f)->setKeyType(static_cast<int>(i), cases[i].type));
+    }
     EXPECT_EQ(scan(**f, static_cast<int>(i)), wanted[i]);
     EXPECT_EQ(scan(**f, static_cast<int>(i), true), wanted[i]);
     auto check = checked(**f, static_cast<int>(i));

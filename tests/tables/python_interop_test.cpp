@@ -58,7 +58,9 @@ TEST(PythonInterop, PythonReadsWhatTheEngineWrites) {
       ASSERT_TRUE(w.put("SALDO", Value(expr::Number::fromScaled(i * 1001 - 15000, 2))));
       ASSERT_TRUE(w.put("ALTA", Value(*expr::Date::fromYmd(2024, 1 + i % 12, 1 + i % 28))));
       ASSERT_TRUE(w.put("ACTIVO", Value(i % 2 == 0)));
-      if (i % 3) ASSERT_TRUE(w.put("NOTA", Value("nota " + std::string(static_cast<std::size_t>(i * 10), 'x') + " €")));
+      if (i % 3) {
+        ASSERT_TRUE(w.put("NOTA", Value("nota " + std::string(static_cast<std::size_t>(i * 10), 'x') + " €")));
+      }
     }
     ASSERT_TRUE(w.goTo(7));
     ASSERT_TRUE(w.put("NOTA", Value(std::string(1000, 'y'))));  // grown: new blocks
@@ -115,7 +117,9 @@ t.close()
     EXPECT_EQ(w.get("CODIGO")->text(), code + std::string(8 - code.size() + 1, ' ')) << i;  // Ú is one character
     EXPECT_EQ(w.get("SALDO")->number().format(2), expr::Number::fromScaled(static_cast<std::int64_t>(i) * 125 - 2000, 2).format(2)) << i;
     auto alta = w.get("ALTA")->date();
-    if (i % 5) EXPECT_EQ(alta, *expr::Date::fromYmd(2023, 1 + i % 12, 1 + i % 28)) << i;
+    if (i % 5) {
+      EXPECT_EQ(alta, *expr::Date::fromYmd(2023, 1 + i % 12, 1 + i % 28)) << i;
+    }
     else EXPECT_TRUE(alta.isEmpty()) << i;
     EXPECT_EQ(w.get("ACTIVO")->logical(), i % 2 == 0);
     std::string memo;

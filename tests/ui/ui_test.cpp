@@ -37,3 +37,13 @@ TEST(SharedDialogs, PlainCaption) {
 
 }  // namespace
 }  // namespace orv::ui
+
+TEST(ScriptedUiDefaults, RepeatedUnansweredQuestionEndsAsClosed) {
+  orv::ui::ScriptedUi ui;
+  const std::vector<std::string> buttons{"Si", "No"};
+  EXPECT_EQ(ui.ask("¿ Desea reintentar ?", "Atención", buttons, orv::ui::Icon::Question), 0);
+  EXPECT_EQ(ui.ask("¿ Desea reintentar ?", "Atención", buttons, orv::ui::Icon::Question), 0);
+  EXPECT_EQ(ui.ask("¿ Desea reintentar ?", "Atención", buttons, orv::ui::Icon::Question), -1);
+  // Another question starts counting afresh.
+  EXPECT_EQ(ui.ask("Otra pregunta", "Atención", buttons, orv::ui::Icon::Question), 0);
+}

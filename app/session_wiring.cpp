@@ -1,0 +1,23 @@
+// The session-bound registrations of every subsystem, in one list.
+#include "app/session_wiring.h"
+
+#include "accounts/logic/accounts_functions.h"
+#include "companies/logic/companies_functions.h"
+#include "datastore/logic/script_functions.h"
+#include "datastore/logic/session.h"
+#include "numbering/logic/numbering_functions.h"
+#include "shell/logic/shell_functions.h"
+#include "tables/script_functions.h"
+
+namespace orv::app {
+
+void registerSessionFunctions(datastore::Session& s) {
+  tables::registerTableFunctions(s.rt, s.ws);
+  datastore::registerDatastoreFunctions(s);
+  shell::registerShellFunctions(s);
+  numbering::registerNumberingFunctions(s);
+  companies::registerCompanyFunctions(s);
+  accounts::registerAccountsFunctions(s);
+}
+
+}  // namespace orv::app

@@ -1,0 +1,98 @@
+// The grid editor "Componentes": columns from EDC, a lookup column that
+// refuses an empty value and stores its variable, rows added, written under
+// the record's lock, deleted after the question, and the product search.
+#include <QPushButton>
+#include <QTest>
+
+#include "expr/runtime.h"
+#include "shell/screens/grid_editor_dialog.h"
+#include "shell_qt_fixture.h"
+#include "tables/table_ops.h"
+#include "tables/work_area.h"
+
+using namespace orv;
+using namespace orv::shell;
+
+namespace {
+
+expr::Value edc(expr::Runtime& rt)
+{
+  return rt.evaluate(
+      "{{1,'Producto','Comp->NO_PARTE',8,'@!','_F4(1)'},{2,'Cantidad','Comp->CANTIDAD',6,'999.99',''}}");
+}
+
+}  // namespace
+
+class TestGridEditor : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void columnsComeFromEdc()
+  {
+    expr::Runtime rt;
+    const auto cols = editorColumns(edc(rt));
+    QCOMPARE(cols.size(), std::size_t(2));
+    QCOMPARE(cols[0].field, std::string("NO_PARTE"));
+    QCOMPARE(cols[0].widthChars, 8);
+    QCOMPARE(cols[1].picture, std::string("999.99"));
+    QVERIFY(editorColumns(expr::Value("no es arreglo")).empty());
+  }
+
+  void addWriteSearchAndDelete()
+  {
+    testing::ShellSession t;
+    const std::string path = t.dir.filePath(QStringLiteral("Comp.dbf")).toStdString();
+    QVERIFY(tables::createTable(path, {{"NO_PARTE", 'C', 8, 0}, {"CANTIDAD", 'N', 6, 2}}));
+    auto opened = t.ws.open(path, "Comp", {});
+    QVERIFY(opened.isOk());
+    tables::WorkArea& a = **opened;
+    QVERIFY(a.createTag(t.dir.filePath(QStringLiteral("Comp.cdx")).toStdString(),
+                        {.name = "Parte", .keyExpr = "NO_PARTE", .forExpr = "!Deleted()"})
+                .isOk());
+    QVERIFY(a.setOrder(1).isOk());
+    // The lookup stands in for the picker: it turns what was typed into the
+    // stored code, and leaves the variable empty for an unknown one.
+    t.rt.functions().add("_F4", [&t](expr::Runtime&, std::vector<expr::Value>&) {
+      const std::string typed = t.rt.vars().get("MNO_PARTE").text();
+      t.rt.vars().set("MNO_PARTE", expr::Value(typed.rfind("TOR", 0) == 0 ? std::string("TORNILLO") : std::string()));
+      return expr::Value(true);
+    });
+
+    GridEditorDialog d(*t.s, a, editorColumns(edc(t.rt)));
+    QVERIFY(d.button(QStringLiteral("&Incluir")) && d.button(QStringLiteral("&Terminar")));
+    const auto cols = editorColumns(edc(t.rt));
+    d.include();
+    QCOMPARE(*a.recCount(), 1u);
+    QVERIFY(!d.validateCell(cols[0], expr::Value("XX")));
+    QVERIFY(d.validateCell(cols[0], expr::Value("TOR")));
+    QVERIFY(d.writeCell(cols[0], expr::Value("TOR")));
+    QCOMPARE(a.get("NO_PARTE")->text(), std::string("TORNILLO"));
+    QVERIFY(d.validateCell(cols[1], expr::Value(2)));
+    QVERIFY(d.writeCell(cols[1], expr::Value(2)));
+    QVERIFY(!a.isLocked(a.recno()));
+
+    d.include();
+    QVERIFY(d.validateCell(cols[0], expr::Value("TOR")));
+    t.rt.vars().set("MNO_PARTE", expr::Value("ARANDELA"));
+    QVERIFY(d.writeCell(cols[0], expr::Value("ARA")));
+    QCOMPARE(*a.recCount(), 2u);
+
+    t.ui.pushText(std::string("TORNILLO"));
+    d.search();
+    QCOMPARE(a.get("NO_PARTE")->text(), std::string("TORNILLO"));
+
+    t.ui.pushButton("No");
+    d.remove();
+    QVERIFY(!a.eof());
+    t.ui.pushButton("Si");
+    d.remove();
+    QVERIFY(t.ui.logContains("ask|Por favor confirme|Borrar este registro ?"));
+    a.goTop();
+    QCOMPARE(a.get("NO_PARTE")->text(), std::string("ARANDELA"));
+    a.skip(1);
+    QVERIFY(a.eof());
+  }
+};
+
+QTEST_MAIN(TestGridEditor)
+#include "tst_grid_editor.moc"
