@@ -64,6 +64,8 @@ GridEditorDialog::GridEditorDialog(datastore::Session& s, tables::WorkArea& area
       col.withPicture(ui::qt::toQt(c.picture));
     col.editable([this, i](const expr::Value& v) { return validateCell(columns_[i], v); },
                  [this, i](ui::qt::RowSource&, const expr::Value& v) { return writeCell(columns_[i], v); });
+    if (c.validation.find("_F4") != std::string::npos)
+      col.withLookup([this, i](const expr::Value& typed) { return lookupCell(columns_[i], typed); });
     cols.push_back(std::move(col));
     width += c.widthChars * 9;
   }
@@ -120,6 +122,22 @@ bool GridEditorDialog::validateCell(const EditorColumn& column, const expr::Valu
     s_.ui.message(e.what(), "Error.....", ui::Icon::Stop);
     return false;
   }
+}
+
+std::optional<expr::Value> GridEditorDialog::lookupCell(const EditorColumn& column, const expr::Value& typed)
+{
+  const std::string var = "M" + column.field;
+  try {
+    s_.rt.vars().set(var, typed);
+    s_.rt.evaluate(column.validation);
+  } catch (const std::exception& e) {
+    s_.ui.message(e.what(), "Error.....", ui::Icon::Stop);
+    return std::nullopt;
+  }
+  const expr::Value* chosen = s_.rt.vars().find(var);
+  if (!chosen || chosen->isEmpty())
+    return std::nullopt;
+  return *chosen;
 }
 
 bool GridEditorDialog::writeCell(const EditorColumn& column, const expr::Value& value)

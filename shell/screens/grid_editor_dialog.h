@@ -5,12 +5,14 @@
 // "&Eliminar" deletes the row after "Borrar este registro ?", "&Buscar"
 // seeks a product code, "&Terminar" closes. A validation text is evaluated
 // with the typed value in "M" + field; one naming "_F4" is a lookup whose
-// variable's value becomes the cell's, and an empty result is refused.
+// variable's value becomes the cell's, and an empty result is refused; such
+// a column's editor has a search button, pressed by F4 inside the cell.
 #pragma once
 
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,10 @@ class GridEditorDialog final : public QDialog {
   // Validation and write of one cell (public for tests).
   bool validateCell(const EditorColumn& column, const expr::Value& value);
   bool writeCell(const EditorColumn& column, const expr::Value& value);
+  // The cell's search button (F4 while editing) of a "_F4" column: the
+  // lookup evaluated with the typed value; the variable's value is the
+  // cell's new value, nothing when it came back empty.
+  std::optional<expr::Value> lookupCell(const EditorColumn& column, const expr::Value& typed);
 
   static void run(datastore::Session& s, QWidget* parent);
 

@@ -1,7 +1,11 @@
 #include "ui/qt/cell_delegate.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QStyle>
 
 #include "ui/qt/browse_grid.h"
 #include "ui/qt/picture_line_edit.h"
@@ -19,6 +23,16 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   editor->setPicture(column.picture);
   const int c = index.column();
   editor->setValidation([grid = grid_, c](const expr::Value& v) { return grid->validateEdit(c, v); });
+  if (column.lookup) {
+    QIcon icon = QIcon::fromTheme(QStringLiteral("edit-find"));
+    if (icon.isNull())
+      icon = QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    QAction* search = editor->addAction(icon, QLineEdit::TrailingPosition);
+    search->setObjectName(QStringLiteral("Buscar2"));
+    search->setToolTip(QStringLiteral("Buscar (F4)"));
+    auto* self = const_cast<CellDelegate*>(this);
+    connect(search, &QAction::triggered, editor, [self, editor, c] { self->runLookup(editor, c); });
+  }
   return editor;
 }
 
@@ -35,6 +49,21 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
   grid_->commitEdit(index.row(), index.column(), field->value());
 }
 
+void CellDelegate::runLookup(PictureLineEdit* field, int column)
+{
+  const GridColumn& col = grid_->columns()[static_cast<std::size_t>(column)];
+  if (!col.lookup)
+    return;
+  std::optional<expr::Value> chosen = col.lookup(field->value());
+  if (!chosen)
+    return;
+  field->setValue(*chosen);
+  if (field->commit()) {
+    emit commitData(field);
+    emit closeEditor(field, NoHint);
+  }
+}
+
 bool CellDelegate::eventFilter(QObject* object, QEvent* event)
 {
   auto* field = qobject_cast<PictureLineEdit*>(object);
@@ -46,6 +75,13 @@ bool CellDelegate::eventFilter(QObject* object, QEvent* event)
       case Qt::Key_Escape:
         emit closeEditor(field, RevertModelCache);
         return true;
+      case Qt::Key_F4:
+        for (QAction* a : field->actions())
+          if (a->objectName() == QLatin1String("Buscar2")) {
+            a->trigger();
+            return true;
+          }
+        return false;
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_Tab:

@@ -1,7 +1,9 @@
 // Edits a BrowseGrid cell in place with a PictureLineEdit holding the
 // column's picture: Enter or Tab commits (the column's validation may refuse
 // and keep the editor open; the column's write stores the value), Escape
-// leaves the cell unchanged.
+// leaves the cell unchanged. A column with a lookup gets a search button
+// inside the editor; F4 in the cell presses it, and the value it returns is
+// put into the cell and committed as if typed.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -9,6 +11,7 @@
 namespace orv::ui::qt {
 
 class BrowseGrid;
+class PictureLineEdit;
 
 class CellDelegate final : public QStyledItemDelegate {
  public:
@@ -23,6 +26,8 @@ class CellDelegate final : public QStyledItemDelegate {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
+  void runLookup(PictureLineEdit* field, int column);
+
   BrowseGrid* grid_;
 };
 

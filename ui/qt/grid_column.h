@@ -13,6 +13,7 @@
 #include <Qt>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/qt/row_source.h"
@@ -26,6 +27,9 @@ using CellValidateFn = std::function<bool(const expr::Value& value)>;
 // Stores an accepted value into the row under the cursor; false when it
 // could not be written (the cell keeps its old value).
 using CellWriteFn = std::function<bool(RowSource& row, const expr::Value& value)>;
+// A lookup behind the cell's button (and F4 while editing): given what is
+// typed, the value to put into the cell, or nothing when none was chosen.
+using CellLookupFn = std::function<std::optional<expr::Value>(const expr::Value& typed)>;
 
 struct GridColumn {
   QString title;
@@ -37,6 +41,7 @@ struct GridColumn {
   CellValidateFn validate;
   CellWriteFn write;
   int elementIndex = -1;   // the array element shown, for element() columns
+  CellLookupFn lookup;     // set: the editor shows a search button
 
   // A field of the row by name ("CODIGO"; work areas and named arrays).
   static GridColumn field(QString title, std::string name);
@@ -52,6 +57,7 @@ struct GridColumn {
   GridColumn& withWidthChars(int chars) { width = chars * 9; return *this; }
   GridColumn& withAlignment(Qt::Alignment a) { alignment = a; return *this; }
   GridColumn& editable(CellValidateFn v = {}, CellWriteFn w = {});
+  GridColumn& withLookup(CellLookupFn fn) { lookup = std::move(fn); return *this; }
 };
 
 }  // namespace orv::ui::qt
