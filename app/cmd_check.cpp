@@ -35,6 +35,6 @@ int runCheck(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ORV_HEADLESS_COMMAND("--check", "--check DIR   verifica tablas, memos e índices de una carpeta", runCheck);
+ORV_HEADLESS_COMMAND("--check", "--check CARPETA   verifica tablas, memos e índices de una carpeta", runCheck);
 
 }  // namespace orv::app

@@ -78,7 +78,7 @@ int runJournal(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ORV_HEADLESS_COMMAND("--journal", "--journal list|recover DIR [EMPRESA]   diarios de contabilización abiertos",
+ORV_HEADLESS_COMMAND("--journal", "--journal list|recover CARPETA [EMPRESA]   diarios de contabilización abiertos",
                      runJournal);
 
 }  // namespace orv::app

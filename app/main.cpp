@@ -24,7 +24,7 @@ const std::vector<HeadlessCommand>& commands() { return registry(); }
 int main(int argc, char** argv) {
   using namespace orv::app;
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::cout << "orvanex [--install DIR]      starts the program\n";
+    std::cout << "orvanex [--install CARPETA]  inicia el programa\n";
     for (const auto& c : commands()) std::cout << "orvanex " << c.usage << '\n';
     return 0;
   }

@@ -10,3 +10,11 @@ if(TARGET datastore_tests)
   add_dependencies(datastore_tests datastore_worker)
   target_compile_definitions(datastore_tests PRIVATE ORV_DATASTORE_WORKER="$<TARGET_FILE:datastore_worker>")
 endif()
+
+# The headless maintenance command of the real executable.
+if(TARGET orvanex)
+  add_test(NAME orvanex_maintain
+           COMMAND ${CMAKE_COMMAND} -DORVANEX=$<TARGET_FILE:orvanex>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/maintain_command_work
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/datastore/maintain_command/check.cmake)
+endif()
