@@ -39,8 +39,8 @@ void onTerminate(int)
   [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
 
-// SIGTERM and SIGHUP (the end of the desktop session) end the event loop,
-// so that the exit procedure runs as after a normal close.
+// SIGTERM and SIGHUP (the end of the desktop session) end the event loops
+// without questions, so that the exit procedure runs as after a normal close.
 void watchTerminationSignals(QObject* owner)
 {
   if (signalPipe[0] < 0 && ::pipe(signalPipe) != 0)
@@ -49,7 +49,10 @@ void watchTerminationSignals(QObject* owner)
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     char c;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-    QApplication::quit();
+    // exit(), not quit(): quit() closes the windows first, and the main
+    // window's closing question would wait for an answer nobody gives.
+    // exit() leaves every running event loop, an open dialog's included.
+    QCoreApplication::exit(0);
   });
   struct sigaction sa = {};
   sa.sa_handler = onTerminate;
