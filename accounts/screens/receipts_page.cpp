@@ -78,6 +78,9 @@ ReceiptsPage::ReceiptsPage(datastore::Session& s, AccountForm& form, QWidget* pa
   selection_->setMinimumSize(520, 110);
   selection_->view()->installEventFilter(this);
   total_ = new QLabel(this);
+  // Room for the largest total, so the line does not jump as amounts change.
+  total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  total_->setMinimumWidth(total_->fontMetrics().horizontalAdvance(QStringLiteral("Total a cobrar 9,999,999,999.99")) + 8);
 
   voucher_ = new QLabel(this);
   voucher_->setAlignment(Qt::AlignCenter);
