@@ -80,12 +80,24 @@ void addDialogFunctions(Session& s) {
   });
   // MSGMETER(block [, text, title]): the block gets the meter, the text line,
   // the dialog and the end flag; scripts have no handle on the first three
-  // (nil) and the flag is .F. while the block runs.
+  // (nil) and the flag is .F. while the block runs. The maintenance passes
+  // the block calls (INIBASES(), PACKBASES(), INDEXBASES()) move this
+  // dialog's meter.
   r.add("MSGMETER", [&s](expr::Runtime& rt, std::vector<Value>& v) {
     Args a("MSGMETER", v);
     const Value block = a.block(0);
     return MSGMETER(
-        s, [&](ui::Progress&) { return rt.evalBlock(block, {Value(), Value(), Value(), Value(false)}); },
+        s,
+        [&](ui::Progress& meter) {
+          ui::Progress* outer = s.scriptMeter;
+          s.scriptMeter = &meter;
+          struct Restore {
+            Session& s;
+            ui::Progress* outer;
+            ~Restore() { s.scriptMeter = outer; }
+          } restore{s, outer};
+          return rt.evalBlock(block, {Value(), Value(), Value(), Value(false)});
+        },
         a.has(1) ? a.text(1) : std::string("Procesando..."), a.has(2) ? a.text(2) : std::string("Por favor espere"));
   });
 }

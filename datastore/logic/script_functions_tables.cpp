@@ -19,8 +19,7 @@ using expr::Value;
 
 namespace {
 
-// The meter of the progress dialog a script's MSGMETER is showing, for the
-// passes called inside it; a meter that shows nothing otherwise.
+// The meter of a pass a script calls outside MSGMETER: it shows nothing.
 class SilentMeter final : public ui::Progress {
  public:
   void setTotal(long) override {}
@@ -36,7 +35,7 @@ template <class Pass>
 void addPass(Session& s, const char* name, Pass pass) {
   s.rt.functions().add(name, [&s, name, pass](expr::Runtime&, std::vector<Value>&) {
     SilentMeter silent;
-    PassOutcome out = pass(s, silent);
+    PassOutcome out = pass(s, s.scriptMeter ? *s.scriptMeter : silent);
     if (!out.completed) s.log.error(name, out.table + ": " + out.error);
     return Value(out.completed);
   });

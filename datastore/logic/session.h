@@ -56,6 +56,9 @@ struct Session {
   int nextSemaphoreHandle = 1;
   // This terminal's presence lock in the selected company (terminals.h).
   std::unique_ptr<tables::File> presence;
+  // The meter of the progress dialog a script's MSGMETER is showing while
+  // its block runs: the maintenance passes a script calls inside it move it.
+  ui::Progress* scriptMeter = nullptr;
 
   RebuildRegistry rebuilds;
   FaultInjector faults = FaultInjector::fromEnvironment();

@@ -8,6 +8,7 @@
 #include "datastore/logic/journal_format.h"
 #include "datastore/logic/maintenance.h"
 #include "datastore/logic/open_table.h"
+#include "datastore/logic/script_functions.h"
 #include "datastore/logic/semaphore.h"
 #include "datastore_fixture.h"
 #include "sample_accounts.h"
@@ -80,6 +81,19 @@ TEST_F(MaintenanceTest, RemovesDeletedRecordsFromTablesAndTags) {
   ws.closeAll();
   EXPECT_TRUE(SEMCHECK(s));
   EXPECT_EQ(sample::checkBooks(s), "");
+}
+
+// A script that runs a pass inside its progress dialog sees the pass move
+// that dialog; outside one the pass runs silently.
+TEST_F(MaintenanceTest, APassInsideAScriptsProgressDialogMovesIt) {
+  registerDatastoreFunctions(s);
+  EXPECT_TRUE(rt.evaluate("MSGMETER({|m, t, d, f| INDEXBASES()}, 'Reindexando datos...')").logical());
+  EXPECT_TRUE(ui.logContains("progress|Por favor espere|Reindexando datos..."));
+  EXPECT_TRUE(ui.logContains("progressText|Reindexando EMP00001\\OrvClnt.dbf"));
+  ui.clearLog();
+  EXPECT_TRUE(rt.evaluate("INDEXBASES()").logical());
+  EXPECT_FALSE(ui.logContains("progressText"));
+  EXPECT_EQ(s.scriptMeter, nullptr);
 }
 
 TEST_F(MaintenanceTest, CancellingTheQuestionTouchesNothing) {
