@@ -303,19 +303,27 @@ void Posting::append(std::string_view alias, std::vector<PostValue> values) {
   impl_->appends.push_back(std::move(c));
 }
 
+// The open table `alias` positioned on `recno` under its record lock (taken
+// here, waiting as long as it takes); nullptr with `error` set otherwise.
+static WorkArea* lockedRecord(Session& s, std::string_view alias, std::uint32_t recno, Status& error) {
+  WorkArea* a = s.ws.find(alias);
+  if (!a) {
+    error = Status::invalid("no hay una tabla abierta con el alias " + std::string(alias));
+    return nullptr;
+  }
+  error = waitForLock(s, *a, recno);
+  if (error) error = a->goTo(recno);
+  if (error && a->eof()) error = Status::invalid(std::string(alias) + ": no existe el registro " + std::to_string(recno));
+  return error ? a : nullptr;
+}
+
 void Posting::rewrite(std::string_view alias, std::uint32_t recno, std::vector<PostValue> changes) {
   if (!error_) return;
-  WorkArea* a = impl_->s.ws.find(alias);
-  if (!a) {
-    error_ = Status::invalid("no hay una tabla abierta con el alias " + std::string(alias));
-    return;
-  }
+  WorkArea* a = lockedRecord(impl_->s, alias, recno, error_);
+  if (!a) return;
   Impl::Change c;
   c.alias = std::string(alias);
   c.recno = recno;
-  error_ = waitForLock(impl_->s, *a, recno);
-  if (error_) error_ = a->goTo(recno);
-  if (error_ && a->eof()) error_ = Status::invalid(std::string(alias) + ": no existe el registro " + std::to_string(recno));
   for (const PostValue& v : changes) {
     if (!error_) return;
     auto after = normalize(*a, v);
@@ -341,17 +349,11 @@ void Posting::rewrite(std::string_view alias, std::uint32_t recno, std::vector<P
 
 void Posting::remove(std::string_view alias, std::uint32_t recno) {
   if (!error_) return;
-  WorkArea* a = impl_->s.ws.find(alias);
-  if (!a) {
-    error_ = Status::invalid("no hay una tabla abierta con el alias " + std::string(alias));
-    return;
-  }
+  WorkArea* a = lockedRecord(impl_->s, alias, recno, error_);
+  if (!a) return;
   Impl::Change c;
   c.alias = std::string(alias);
   c.recno = recno;
-  error_ = waitForLock(impl_->s, *a, recno);
-  if (error_) error_ = a->goTo(recno);
-  if (error_ && a->eof()) error_ = Status::invalid(std::string(alias) + ": no existe el registro " + std::to_string(recno));
   for (int i = 0; error_ && i < a->fieldCount(); ++i) {
     if (a->header().fields[static_cast<std::size_t>(i)].desc.type == 'M') continue;
     auto now = a->get(i);
