@@ -19,27 +19,28 @@
 #include "tables/work_area.h"
 
 namespace orv::accounts {
-namespace {
 
-using expr::Args;
-using expr::Value;
-
-const AccountKind& kindArg(Args& args, std::size_t i) {
+const AccountKind& kindArg(expr::Args& args, std::size_t i) {
   const AccountKind* k = accountKindOf(args.has(i) ? args.text(i) : std::string());
   if (!k) args.fail(std::string(args.name()) + ": el tipo debe ser \"CLIE\" o \"PROV\"");
   return *k;
 }
 
+std::vector<std::string> textList(expr::Args& args, std::size_t i) {
+  std::vector<std::string> out;
+  for (const expr::Value& v : *args.array(i)) out.push_back(v.isText() ? v.text() : std::string());
+  return out;
+}
+
+namespace {
+
+using expr::Args;
+using expr::Value;
+
 tables::WorkArea& areaArg(datastore::Session& s, Args& args, std::size_t i) {
   tables::WorkArea* a = s.ws.find(args.text(i));
   if (!a) args.fail(std::string(args.name()) + ": no hay una tabla abierta con el alias " + args.text(i));
   return *a;
-}
-
-std::vector<std::string> textList(Args& args, std::size_t i) {
-  std::vector<std::string> out;
-  for (const Value& v : *args.array(i)) out.push_back(v.isText() ? v.text() : std::string());
-  return out;
 }
 
 Value entryValue(const OpenDocument& d) {

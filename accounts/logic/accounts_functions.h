@@ -17,11 +17,26 @@
 // A kind is "CLIE" or "PROV"; a row of ACTFILECLI is {"FC 00001234", amount}.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 namespace orv::datastore {
 struct Session;
 }
+namespace orv::expr {
+class Args;
+}
 
 namespace orv::accounts {
+
+struct AccountKind;
+
+// Argument `i` of a routine as an account kind ("CLIE" or "PROV"); any
+// other value fails the call with a message naming the routine.
+const AccountKind& kindArg(expr::Args& args, std::size_t i);
+// Argument `i` of a routine, an array, as texts (other elements give "").
+std::vector<std::string> textList(expr::Args& args, std::size_t i);
 
 // Registers the rebuilds of the posting journal only.
 void registerAccountRebuilds(datastore::Session& s);

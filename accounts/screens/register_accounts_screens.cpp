@@ -20,18 +20,6 @@ namespace {
 using expr::Args;
 using expr::Value;
 
-const AccountKind& kindArg(Args& args, std::size_t i) {
-  const AccountKind* k = accountKindOf(args.has(i) ? args.text(i) : std::string());
-  if (!k) args.fail(std::string(args.name()) + ": el tipo debe ser \"CLIE\" o \"PROV\"");
-  return *k;
-}
-
-std::vector<std::string> textList(Args& args, std::size_t i) {
-  std::vector<std::string> out;
-  for (const Value& v : *args.array(i)) out.push_back(v.isText() ? v.text() : std::string());
-  return out;
-}
-
 // DATOSCLIENTES called by name: a register of its own, on the code of
 // MCODIGO when it names one of the kind's rows.
 bool standaloneForm(datastore::Session& s, char mode, const AccountKind& kind) {
