@@ -84,11 +84,14 @@ TEST_F(MaintenanceTest, RemovesDeletedRecordsFromTablesAndTags) {
 }
 
 // A script that runs a pass inside its progress dialog sees the pass move
-// that dialog; outside one the pass runs silently.
+// that dialog, and OTEXT replace its text line; outside one the pass runs
+// silently.
 TEST_F(MaintenanceTest, APassInsideAScriptsProgressDialogMovesIt) {
   registerDatastoreFunctions(s);
-  EXPECT_TRUE(rt.evaluate("MSGMETER({|m, t, d, f| INDEXBASES()}, 'Reindexando datos...')").logical());
+  EXPECT_TRUE(rt.evaluate("MSGMETER({|m, t, d, f| OTEXT := 'Paso dos', INDEXBASES()}, 'Reindexando datos...')")
+                  .logical());
   EXPECT_TRUE(ui.logContains("progress|Por favor espere|Reindexando datos..."));
+  EXPECT_TRUE(ui.logContains("progressText|Paso dos")) << "the text line follows OTEXT when the meter moves";
   EXPECT_TRUE(ui.logContains("progressText|Reindexando EMP00001\\OrvClnt.dbf"));
   ui.clearLog();
   EXPECT_TRUE(rt.evaluate("INDEXBASES()").logical());
