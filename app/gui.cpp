@@ -12,6 +12,7 @@
 #ifndef ORV_NO_GUI
 #include <QApplication>
 
+#include "app/demo_accounts.h"
 #include "app/screens_wiring.h"
 #include "app/session_wiring.h"
 #include "app/wiring.h"
@@ -50,7 +51,10 @@ int runGui(int argc, char** argv) {
   }
   registerSessionFunctions(session);
   registerAllScreens(session);
-  return shell::runShell(session, ui, options);
+  const int code = shell::runShell(session, ui, options);
+  if (options.screenshotDir && code == 0)
+    return writeAccountsScreenshot(session, *options.screenshotDir) ? 0 : 1;
+  return code;
 #endif
 }
 
