@@ -5,6 +5,7 @@
 // subsystem registers its screens; then the
 // shell runs the start-up, the main window and the exit procedure. Without
 // the GUI build the program only offers its headless commands.
+#include <filesystem>
 #include <iostream>
 
 #include "app/commands.h"
@@ -19,6 +20,7 @@
 #include "datastore/logic/program_setup.h"
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
+#include "shell/logic/program_directory.h"
 #include "shell/screens/startup.h"
 #include "tables/workspace.h"
 #include "ui/qt/qt_ui.h"
@@ -38,6 +40,15 @@ int runGui(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Orvanex Desk"));
   const shell::StartOptions options = shell::startOptions(argc, argv);
   const auto dir = shell::programDirectory(argc, argv);
+  // The screenshots' scratch installation goes when the program ends (the
+  // guard is destroyed after the session that uses it).
+  struct ScratchFolder {
+    std::filesystem::path dir;
+    ~ScratchFolder() {
+      std::error_code ec;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+  } scratch{options.screenshotDir && !shell::installArgument(argc, argv) ? dir : std::filesystem::path()};
   if (!shell::prepareProgramDirectory(dir)) return 2;
 
   expr::Runtime rt;
