@@ -11,9 +11,9 @@
 #include "app/commands.h"
 #include "app/session_wiring.h"
 #include "app/wiring.h"
+#include "datastore/logic/session.h"
 #include "expr/runtime.h"
 #include "reports/logic/script_runner.h"
-#include "datastore/logic/session.h"
 #include "tables/workspace.h"
 #include "ui/scripted_ui.h"
 
