@@ -88,7 +88,7 @@ std::string buildBase() {
   return m.bytes();
 }
 
-void exercise(CdxFile& f, const std::string& seed) {
+void exercise(CdxFile& f, const std::string& sample) {
   auto tags = f.tags();
   if (!tags) return;
   const int n = static_cast<int>(std::min<std::size_t>(tags->size(), 8));
@@ -99,8 +99,8 @@ void exercise(CdxFile& f, const std::string& seed) {
     int steps = 0;
     for (auto s = c->first(); s && !c->eof() && steps < 5000; s = c->next()) ++steps;
     for (auto s = c->last(); s && !c->bof() && steps < 10000; s = c->prev()) ++steps;
-    (void)c->seek(seed.substr(0, 3));
-    (void)c->seekLast(seed.substr(0, 1));
+    (void)c->seek(sample.substr(0, 3));
+    (void)c->seekLast(sample.substr(0, 1));
     (void)c->gotoEntry("C7919", 2);
     (void)c->next();
     (void)f.checkTag(t, [](std::string_view, std::uint32_t) {});
@@ -108,7 +108,7 @@ void exercise(CdxFile& f, const std::string& seed) {
   if (n == 0) return;
   (void)f.beginWrite();
   for (int i = 0; i < 6; ++i) {
-    const std::string key = "K" + seed.substr(i % (seed.size() + 1), 3);
+    const std::string key = "K" + sample.substr(i % (sample.size() + 1), 3);
     (void)f.insertKey(i % n, key.substr(0, 8), static_cast<std::uint32_t>(i + 1));
     (void)f.deleteKey(i % n, key.substr(0, 8), static_cast<std::uint32_t>(i));
   }

@@ -1,5 +1,5 @@
 // Duplicating and deleting companies: which rows a duplication takes over
-// and seeds, the file copy's refusal of a missing file, the deletion's
+// and starts afresh, the file copy's refusal of a missing file, the deletion's
 // refusal while another terminal works in the company, and folders that are
 // never deleted.
 #include <fstream>
