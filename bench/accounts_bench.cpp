@@ -39,13 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Quiet final : public ui::Progress {
- public:
-  void setTotal(long) override {}
-  void setValue(long) override {}
-  void setText(const std::string&) override {}
-};
-
 double seconds(const std::chrono::steady_clock::time_point& from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
@@ -73,7 +66,7 @@ void createCompany(datastore::Session& s) {
   s.rt.vars().declarePublic("G_CAMINO", expr::Value("EMP00001\\"));
   s.rt.vars().declarePublic("USERTERMIN", expr::Value(std::string()));
   datastore::PUBLIBASES(s);
-  Quiet q;
+  ui::SilentProgress q;
   if (!datastore::INIBASES(s, q).completed || !datastore::INDEXBASES(s, q).completed) fail("company tables");
 }
 
@@ -148,7 +141,7 @@ int main(int argc, char** argv) {
     scan = seconds(t);
     s.ws.closeAll();
   }
-  Quiet q;
+  ui::SilentProgress q;
   t = std::chrono::steady_clock::now();
   accounts::RecalcOutcome first = accounts::recalculateAll(s, accounts::clientAccounts(), &q);
   const double recalc = seconds(t);

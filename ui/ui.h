@@ -22,6 +22,14 @@ class Progress {
   virtual void setText(const std::string& text) = 0;
 };
 
+// A meter that shows nothing: long work run where nobody watches.
+class SilentProgress final : public Progress {
+ public:
+  void setTotal(long) override {}
+  void setValue(long) override {}
+  void setText(const std::string&) override {}
+};
+
 // A waiting notice that stays up while its handle lives (MIMENSAJ).
 class Notice {
  public:

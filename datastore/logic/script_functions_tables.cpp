@@ -19,14 +19,6 @@ using expr::Value;
 
 namespace {
 
-// The meter of a pass a script calls outside MSGMETER: it shows nothing.
-class SilentMeter final : public ui::Progress {
- public:
-  void setTotal(long) override {}
-  void setValue(long) override {}
-  void setText(const std::string&) override {}
-};
-
 void raiseIf(const tables::Status& st, const char* fn) {
   if (!st) expr::raise(std::string(fn) + ": " + st.toString());
 }
@@ -34,7 +26,7 @@ void raiseIf(const tables::Status& st, const char* fn) {
 template <class Pass>
 void addPass(Session& s, const char* name, Pass pass) {
   s.rt.functions().add(name, [&s, name, pass](expr::Runtime&, std::vector<Value>&) {
-    SilentMeter silent;
+    ui::SilentProgress silent;  // outside MSGMETER a pass shows nothing
     PassOutcome out = pass(s, s.scriptMeter ? *s.scriptMeter : silent);
     if (!out.completed) s.log.error(name, out.table + ": " + out.error);
     return Value(out.completed);

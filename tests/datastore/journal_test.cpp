@@ -248,6 +248,18 @@ TEST_F(JournalTest, ARunningPostingsJournalIsLeftAlone) {
   EXPECT_TRUE(openJournals().empty());
 }
 
+// Seen from a third workstation: consistent books holding each tagged
+// sample receipt exactly once (its two movements).
+void expectWholeReceipts(const fs::path& dir, std::initializer_list<const char*> tags) {
+  expr::Runtime rt;
+  tables::Workspace ws(rt);
+  ui::ScriptedUi ui;
+  Session s{rt, ws, ui, dir};
+  sample::selectCompany(s, "TERMC");
+  EXPECT_EQ(sample::checkBooks(s), "");
+  for (const char* tag : tags) EXPECT_EQ(sample::movementsTagged(s, tag), 2) << tag;
+}
+
 // The sample receipt killed right after its n-th write (the journal, the
 // sequence, each append, each accumulator and balance write, the commit),
 // then another workstation posting to the same account, then a recovery:
@@ -267,14 +279,7 @@ TEST(PostingJournalCrash, EveryCrashPointEndsWithTheWholePosting) {
     ASSERT_EQ(runWorker({"post", d, "TERMB", "B", "10.00", "20.00"}), 0);
     ASSERT_EQ(runWorker({"recover", d, "TERMB"}), 0);
 
-    expr::Runtime rt;
-    tables::Workspace ws(rt);
-    ui::ScriptedUi ui;
-    Session s{rt, ws, ui, run.path()};
-    sample::selectCompany(s, "TERMC");
-    EXPECT_EQ(sample::checkBooks(s), "");
-    EXPECT_EQ(sample::movementsTagged(s, "A"), 2);
-    EXPECT_EQ(sample::movementsTagged(s, "B"), 2);
+    expectWholeReceipts(run.path(), {"A", "B"});
     EXPECT_TRUE(journalFiles(run.path() / "EMP00001").empty());
   }
   EXPECT_TRUE(completedWithoutCrash) << "the posting has more writes than the loop tries";
@@ -294,13 +299,7 @@ TEST(PostingJournalCrash, ARecoveryThatDiesIsRunAgain) {
     int rc = runWorker({"recover", d, "TERMB"}, {"ORV_CRASH_AFTER_WRITES=" + std::to_string(k)});
     ASSERT_TRUE(rc == kCrashExitCode || rc == 0) << rc;
     ASSERT_EQ(runWorker({"recover", d, "TERMB"}), 0);
-    expr::Runtime rt;
-    tables::Workspace ws(rt);
-    ui::ScriptedUi ui;
-    Session s{rt, ws, ui, run.path()};
-    sample::selectCompany(s, "TERMC");
-    EXPECT_EQ(sample::checkBooks(s), "");
-    EXPECT_EQ(sample::movementsTagged(s, "A"), 2);
+    expectWholeReceipts(run.path(), {"A"});
   }
 }
 

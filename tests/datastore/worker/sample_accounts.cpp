@@ -25,13 +25,6 @@ using tables::WorkArea;
 
 namespace {
 
-class SilentMeter final : public ui::Progress {
- public:
-  void setTotal(long) override {}
-  void setValue(long) override {}
-  void setText(const std::string&) override {}
-};
-
 std::string var(Session& s, const char* name) { return s.rt.vars().get(name).text(); }
 
 expr::Value money(const std::string& text) { return expr::Value(*expr::Number::parse(text)); }
@@ -150,7 +143,7 @@ void createBooks(Session& s) {
   if (!initializeProgramDirectory(s)) throw std::runtime_error("initializeProgramDirectory");
   std::filesystem::create_directories(s.programDir / "EMP00001");
   selectCompany(s, "");
-  SilentMeter meter;
+  ui::SilentProgress meter;
   PassOutcome a = INIBASES(s, meter);
   PassOutcome b = INDEXBASES(s, meter);
   if (!a.completed || !b.completed) throw std::runtime_error("company tables: " + a.error + b.error);
