@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, only when some are missing.
+# Installs the Debian packages the project needs (scripts/debian-packages.txt),
+# only when some are missing.
 set -euo pipefail
-PKGS=(g++ cmake ninja-build ccache pkg-config
-      libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-      qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
-      libzip-dev zlib1g-dev libsodium-dev libasound2-dev
-      xvfb xauth fonts-dejavu-core python3 python3-dbf)
+cd "$(dirname "$0")"
+mapfile -t PKGS < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' debian-packages.txt)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
