@@ -75,6 +75,15 @@ Status DbfFile::checkWritable() const {
   return Status::ok();
 }
 
+Status DbfFile::markStructuralIndex() {
+  if (header_.tableFlags & kFlagStructuralIndex) return Status::ok();
+  ORV_RETURN_IF_ERROR(checkWritable());
+  const auto flags = static_cast<std::uint8_t>(header_.tableFlags | kFlagStructuralIndex);
+  ORV_RETURN_IF_ERROR(file_.writeAt(28, &flags, 1));
+  header_.tableFlags = flags;
+  return Status::ok();
+}
+
 Result<std::uint32_t> DbfFile::recordCount() {
   if (exclusive()) return header_.recordCount;
   unsigned char b[4];

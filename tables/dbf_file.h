@@ -77,6 +77,8 @@ class DbfFile {
   // Drops every record after `count` (pack, zap). REQUIRES: exclusive use.
   Status truncateRecords(std::uint32_t count);
   Status sync() { return file_.sync(); }
+  // Sets the structural-index flag (byte 28) when it is not set yet.
+  Status markStructuralIndex();
 
   // Locks. Every try is one attempt: Busy when another holder conflicts.
   Status lockRecord(std::uint32_t recno);

@@ -44,6 +44,9 @@ namespace orv::tables {
 inline constexpr std::uint8_t kVersionNoMemo = 0x03;
 inline constexpr std::uint8_t kVersionFoxMemo = 0xF5;
 inline constexpr std::uint8_t kCodePage1252 = 0x03;
+// Table flag: the compound index of the table's own name (T.dbf, T.cdx) is
+// its structural index, opened with the table.
+inline constexpr std::uint8_t kFlagStructuralIndex = 0x01;
 inline constexpr char kLiveFlag = ' ';
 inline constexpr char kDeletedFlag = '*';
 inline constexpr char kEofMarker = 0x1A;

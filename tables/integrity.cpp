@@ -200,9 +200,56 @@ bool indexFits(expr::Runtime& rt, const std::string& table, const std::string& c
   Workspace ws(rt);
   OpenOptions opt;
   opt.readOnly = true;
+  opt.structuralIndex = false;
   auto a = ws.open(table, "CHKFIT", opt);
   if (!a) return false;
   return (*a)->openIndex(cdx).isOk() && (*a)->orderCount() > 0;
+}
+
+bool sameName(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+// The tables (*.dbf, and the other tables `known` names, any case) and
+// index files (*.cdx) of a folder, each sorted. False when the folder
+// cannot be read.
+bool listFolder(const std::string& dir, const FolderKnowledge& known, std::vector<std::string>& tables,
+                std::vector<std::string>& indexes) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    const bool other = std::any_of(known.otherTables.begin(), known.otherTables.end(),
+                                   [&](const std::string& t) { return sameName(t, name); });
+    if (endsWith(name, ".dbf") || other) tables.push_back(name);
+    else if (endsWith(name, ".cdx")) indexes.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(tables.begin(), tables.end());
+  std::sort(indexes.begin(), indexes.end());
+  return true;
+}
+
+// The table of the folder an index belongs to: the one `known` names, else
+// among the tables whose fields all its tags evaluate over, the one whose
+// file name shares the longest beginning with the index's. Empty when none.
+// With `only`, nothing is tried unless the index may belong to that table.
+std::string ownerOf(expr::Runtime& rt, const std::string& dir, const std::vector<std::string>& tables,
+                    const std::string& idx, const FolderKnowledge& known, const std::string* only) {
+  for (const auto& [index, table] : known.indexOwners) {
+    if (!sameName(index, idx)) continue;
+    for (const auto& t : tables)
+      if (sameName(t, table)) return t;
+  }
+  if (only && !indexFits(rt, dir + "/" + *only, dir + "/" + idx)) return {};
+  std::string best;
+  std::size_t bestLen = 0;
+  for (const auto& t : tables) {
+    std::size_t len = commonPrefix(stemOf(t), stemOf(idx));
+    if ((best.empty() || len > bestLen) && ((only && t == *only) || indexFits(rt, dir + "/" + t, dir + "/" + idx))) {
+      best = t;
+      bestLen = len;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -213,6 +260,7 @@ void checkTable(expr::Runtime& rt, const std::string& tablePath, const std::vect
   Workspace ws(rt);
   OpenOptions opt;
   opt.readOnly = true;
+  opt.structuralIndex = false;  // the caller names every index to check
   auto a = ws.open(tablePath, "CHECK", opt);
   if (!a) {
     report.issues.push_back({tablePath, "no se pudo abrir: " + a.status().message()});
@@ -231,37 +279,41 @@ void checkTable(expr::Runtime& rt, const std::string& tablePath, const std::vect
   }
 }
 
-IntegrityReport checkFolder(expr::Runtime& rt, const std::string& dir) {
+IntegrityReport checkFolder(expr::Runtime& rt, const std::string& dir, const FolderKnowledge& known) {
   IntegrityReport report;
+  checkFolderInto(rt, dir, known, report);
+  return report;
+}
+
+void checkFolderInto(expr::Runtime& rt, const std::string& dir, const FolderKnowledge& known, IntegrityReport& report) {
   std::vector<std::string> tables, indexes;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) {
+  if (!listFolder(dir, known, tables, indexes)) {
     report.issues.push_back({dir, "no se pudo leer la carpeta"});
-    return report;
+    return;
   }
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (endsWith(name, ".dbf")) tables.push_back(name);
-    else if (endsWith(name, ".cdx")) indexes.push_back(name);
-  }
-  ::closedir(d);
-  std::sort(tables.begin(), tables.end());
-  std::sort(indexes.begin(), indexes.end());
   std::map<std::string, std::vector<std::string>> owned;
   for (const auto& idx : indexes) {
-    std::string best;
-    std::size_t bestLen = 0;
-    for (const auto& t : tables) {
-      std::size_t len = commonPrefix(stemOf(t), stemOf(idx));
-      if ((best.empty() || len > bestLen) && indexFits(rt, dir + "/" + t, dir + "/" + idx)) {
-        best = t;
-        bestLen = len;
-      }
-    }
+    std::string best = ownerOf(rt, dir, tables, idx, known, nullptr);
     if (best.empty()) report.issues.push_back({dir + "/" + idx, "índice sin tabla: ninguna tabla de la carpeta tiene sus campos"});
     else owned[best].push_back(dir + "/" + idx);
   }
   for (const auto& t : tables) checkTable(rt, dir + "/" + t, owned[t], report);
+}
+
+IntegrityReport checkTableFile(expr::Runtime& rt, const std::string& tablePath, const FolderKnowledge& known) {
+  IntegrityReport report;
+  const auto slash = tablePath.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : tablePath.substr(0, slash);
+  const std::string name = slash == std::string::npos ? tablePath : tablePath.substr(slash + 1);
+  std::vector<std::string> tables, indexes, mine;
+  if (!listFolder(dir, known, tables, indexes)) {
+    report.issues.push_back({dir, "no se pudo leer la carpeta"});
+    return report;
+  }
+  if (std::find(tables.begin(), tables.end(), name) == tables.end()) tables.push_back(name);
+  for (const auto& idx : indexes)
+    if (ownerOf(rt, dir, tables, idx, known, &name) == name) mine.push_back(dir + "/" + idx);
+  checkTable(rt, dir + "/" + name, mine, report);
   return report;
 }
 

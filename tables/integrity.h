@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv::expr {
@@ -28,10 +29,26 @@ struct IntegrityReport {
 void checkTable(expr::Runtime& rt, const std::string& tablePath, const std::vector<std::string>& indexPaths,
                 IntegrityReport& report);
 
-// Checks every table (*.dbf, any case) in a folder with the index files of
-// that folder that belong to it: an index belongs to the table whose fields
-// all its tag expressions can be evaluated over; among several such tables,
-// the one whose file name shares the longest beginning with the index's.
-IntegrityReport checkFolder(expr::Runtime& rt, const std::string& dir);
+// What the caller knows of a folder's files, beyond what their names and
+// fields tell (names compared without regard to case).
+struct FolderKnowledge {
+  // dBase tables whose names do not end in .dbf ("ContEmpr.Ini").
+  std::vector<std::string> otherTables;
+  // Index file -> the table it belongs to ("ContEmx1.cdx" -> "ContEmpr.Ini").
+  std::vector<std::pair<std::string, std::string>> indexOwners;
+};
+
+// Checks every table of a folder (*.dbf, and the other tables named in
+// `known`) with the index files of that folder that belong to it: the table
+// `known` names for the index, else the table whose fields all its tag
+// expressions can be evaluated over; among several such tables, the one
+// whose file name shares the longest beginning with the index's.
+IntegrityReport checkFolder(expr::Runtime& rt, const std::string& dir, const FolderKnowledge& known = {});
+// The same, adding to `report`.
+void checkFolderInto(expr::Runtime& rt, const std::string& dir, const FolderKnowledge& known, IntegrityReport& report);
+
+// Checks one table (whatever its extension) with its memo file and the
+// index files of its folder that belong to it by the rule above.
+IntegrityReport checkTableFile(expr::Runtime& rt, const std::string& tablePath, const FolderKnowledge& known = {});
 
 }  // namespace orv::tables

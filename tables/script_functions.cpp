@@ -3,10 +3,12 @@
 // maintenance, each a thin call into the work-area API.
 #include "tables/script_functions.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "expr/runtime.h"
 #include "tables/table_ops.h"
+#include "tables/table_paths.h"
 #include "tables/work_area.h"
 #include "tables/workspace.h"
 
@@ -228,14 +230,48 @@ void registerOrders(const Fns& f) {
     WorkArea& w = f.need();
     TagInfo info;
     if (!arg(a, 2).isText()) throw expr::Error("ORDCREATE: falta la expresión de la clave");
-    std::string bag = arg(a, 0).isText() ? withExtension(arg(a, 0).text(), ".cdx") : std::string();
+    // Without a file name the tag goes to the structural index (the table's own name).
+    std::string bag = arg(a, 0).isText() && !arg(a, 0).text().empty() ? withExtension(arg(a, 0).text(), ".cdx")
+                                                                       : structuralIndexPathFor(w.path());
     info.name = arg(a, 1).isText() ? upper(arg(a, 1).text()) : std::string();
-    if (bag.empty()) throw expr::Error("ORDCREATE: falta el archivo de índice");
     if (info.name.empty()) info.name = upper(bag.substr(bag.find_last_of('/') + 1, 10));
     info.keyExpr = arg(a, 2).text();
     info.unique = toBool(arg(a, 4), false);
     if (arg(a, 5).isText()) info.forExpr = arg(a, 5).text();
     check(w.createTag(bag, info));
+    return Value();
+  });
+  // ORDLISTADD(bag [, tag]) and DBSETINDEX(bag): opens an index file with
+  // the table (all its tags, so that every one of them follows the writes).
+  // Its first tag, or `tag`, becomes the controlling order when no order
+  // was open before, or when `tag` is given.
+  auto addBag = [f](const char* fn, Args& a) {
+    WorkArea& w = f.need();
+    if (!arg(a, 0).isText() || arg(a, 0).text().empty()) throw expr::Error(std::string(fn) + ": falta el archivo de índice");
+    const int before = w.orderCount();
+    const std::string bag = withExtension(arg(a, 0).text(), ".cdx");
+    check(w.openIndex(bag));
+    if (arg(a, 1).isText() && !arg(a, 1).text().empty()) {
+      for (int i = 1; i <= w.orderCount(); ++i) {
+        auto info = w.orderInfo(i);
+        if (sameFile(info->bag, bag) && upper(info->tag.name) == upper(arg(a, 1).text())) {
+          check(w.setOrder(i));
+          return Value(true);
+        }
+      }
+      throw expr::Error(std::string(fn) + ": no existe la etiqueta " + arg(a, 1).text() + " en " + bag);
+    }
+    if (before == 0 && w.orderCount() > 0) check(w.setOrder(1));
+    return Value(true);
+  };
+  f.add("ORDLISTADD", [addBag](Args& a) { return addBag("ORDLISTADD", a); });
+  f.add("DBSETINDEX", [addBag](Args& a) {
+    Args one(a.begin(), a.begin() + std::min<std::size_t>(a.size(), 1));
+    return addBag("DBSETINDEX", one);
+  });
+  // ORDLISTCLEAR(): closes the index files opened besides the structural one.
+  f.add("ORDLISTCLEAR", [f](Args&) {
+    if (f.cur()) check(f.cur()->clearOrderList());
     return Value();
   });
   f.add("ORDSETFOCUS", [f](Args& a) {

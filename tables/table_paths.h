@@ -10,6 +10,15 @@ namespace orv::tables {
 // used when only that file exists). `ext` is "fpt" or "dbt".
 std::string memoPathFor(const std::string& tablePath, const std::string& ext = "fpt");
 
+// The structural index of a table: the table path with the extension
+// "cdx" (case as for the memo file).
+std::string structuralIndexPathFor(const std::string& tablePath);
+// Whether `cdxPath` names the structural index of the table: the same
+// folder and the same name (case ignored), extension cdx.
+bool isStructuralIndexPath(const std::string& tablePath, const std::string& cdxPath);
+// Whether two paths name the same existing file (or are the same text).
+bool sameFile(const std::string& a, const std::string& b);
+
 // The file name without folder and extension, upper case (default alias).
 std::string defaultAlias(const std::string& path);
 

@@ -51,7 +51,11 @@ Result<std::unique_ptr<WorkArea>> WorkArea::open(Workspace& ws, int number, cons
   std::unique_ptr<WorkArea> a(new WorkArea(ws, number, std::move(alias), std::move(*dbf), std::move(memo)));
   a->dbf_->setLockWaitMs(ws.settings().appendWaitMs);
   for (const auto& idx : opt.indexes) ORV_RETURN_IF_ERROR(a->openIndex(idx));
-  if (!a->orders_.empty()) ORV_RETURN_IF_ERROR(a->setOrder(1));
+  if (opt.structuralIndex && (h.tableFlags & kFlagStructuralIndex)) {
+    const std::string cdx = structuralIndexPathFor(path);
+    if (fileExists(cdx)) ORV_RETURN_IF_ERROR(a->openIndex(cdx));
+  }
+  if (!opt.indexes.empty() && !a->orders_.empty()) ORV_RETURN_IF_ERROR(a->setOrder(1));
   ORV_RETURN_IF_ERROR(a->goTop());
   return a;
 }
@@ -105,7 +109,8 @@ Status WorkArea::addOrdersOf(CdxFile* cdx) {
 
 Status WorkArea::openIndex(const std::string& cdxPath) {
   for (const auto& b : bags_)
-    if (b->path() == cdxPath) return Status::ok();
+    if (sameFile(b->path(), cdxPath)) return Status::ok();
+  ORV_RETURN_IF_ERROR(settle());
   auto cdx = CdxFile::open(cdxPath, dbf_->shareMode());
   if (!cdx) return cdx.status();
   bags_.push_back(std::move(*cdx));
@@ -115,6 +120,26 @@ Status WorkArea::openIndex(const std::string& cdxPath) {
     bags_.pop_back();
   }
   return s;
+}
+
+bool WorkArea::isStructural(const CdxFile& bag) const {
+  return (header().tableFlags & kFlagStructuralIndex) && isStructuralIndexPath(path(), bag.path());
+}
+
+Status WorkArea::clearOrderList() {
+  ORV_RETURN_IF_ERROR(settle());
+  ORV_RETURN_IF_ERROR(endIndexWrites());
+  cursor_.reset();
+  order_ = 0;
+  scopeTop_.reset();
+  scopeBottom_.reset();
+  orders_.clear();
+  std::vector<std::unique_ptr<CdxFile>> kept;
+  for (auto& b : bags_)
+    if (isStructural(*b)) kept.push_back(std::move(b));
+  bags_ = std::move(kept);
+  for (const auto& b : bags_) ORV_RETURN_IF_ERROR(addOrdersOf(b.get()));
+  return Status::ok();
 }
 
 Status WorkArea::closeIndexes() {
@@ -217,7 +242,7 @@ Status WorkArea::createTag(const std::string& cdxPath, TagInfo info) {
   ORV_RETURN_IF_ERROR(settle());
   CdxFile* bag = nullptr;
   for (const auto& b : bags_)
-    if (b->path() == cdxPath) bag = b.get();
+    if (sameFile(b->path(), cdxPath)) bag = b.get();
   if (!bag) {
     auto cdx = fileExists(cdxPath) ? CdxFile::open(cdxPath, dbf_->shareMode())
                                    : CdxFile::create(cdxPath, dbf_->shareMode());
@@ -256,6 +281,9 @@ Status WorkArea::createTag(const std::string& cdxPath, TagInfo info) {
   orders_.clear();
   for (const auto& b : bags_) ORV_RETURN_IF_ERROR(addOrdersOf(b.get()));
   ORV_RETURN_IF_ERROR(s);
+  // An index of the table's own name is its structural index, as other
+  // xBase engines mark it: they (and this engine) open it with the table.
+  if (writable() && isStructuralIndexPath(path(), bag->path())) ORV_RETURN_IF_ERROR(dbf_->markStructuralIndex());
   std::uint32_t at = recno_;
   bool wasEof = eof_;
   ORV_RETURN_IF_ERROR(setOrder(info.name));

@@ -78,6 +78,11 @@ class WorkArea final : public RecordSource {
   // order they were opened; 0 is the physical order.
   Status openIndex(const std::string& cdxPath);
   Status closeIndexes();
+  // Closes every index file except the structural index (ORDLISTCLEAR);
+  // the physical order becomes the controlling one.
+  Status clearOrderList();
+  // Whether `bag` is this table's structural index (flagged in the header).
+  bool isStructural(const CdxFile& bag) const;
   int orderCount() const { return static_cast<int>(orders_.size()); }
   int order() const { return order_; }
   Result<OrderInfo> orderInfo(int n) const;

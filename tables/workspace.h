@@ -41,6 +41,11 @@ struct OpenOptions {
   // form the order list (order 1 = first tag of the first file), and order 1
   // becomes the controlling order when any is given.
   std::vector<std::string> indexes{};
+  // A table whose header carries the structural-index flag opens its
+  // structural index (T.cdx beside T.dbf) too, after `indexes` unless it is
+  // among them, without making it the controlling order; a missing file is
+  // passed over. Off only for tools that choose every index themselves.
+  bool structuralIndex = true;
 };
 
 class Workspace final : public expr::Workspace {

@@ -3,6 +3,7 @@
 // each reported naming the file and the place.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "expr/runtime.h"
@@ -88,6 +89,38 @@ TEST_F(IntegrityTest, EachKindOfDamageIsReported) {
   EXPECT_TRUE(reported(r, "OrvClntx.cdx", "falta el registro 4"));
   EXPECT_TRUE(reported(r, "OrvClntx.cdx", "sobra la entrada del registro 4"));
   EXPECT_FALSE(reported(r, "OrvTrCob", ""));
+}
+
+TEST_F(IntegrityTest, OneTableIsCheckedWithTheIndexesThatBelongToIt) {
+  IntegrityReport clnt = checkTableFile(rt_, dir_.file("OrvClnt.dbf"));
+  EXPECT_TRUE(clnt.ok());
+  ASSERT_EQ(clnt.checked.size(), 2u);
+  EXPECT_NE(clnt.checked[1].find("OrvClntx.cdx"), std::string::npos);
+  poke("OrvClnt.dbf", clntAt(4, 1), "ZZ");
+  EXPECT_TRUE(reported(checkTableFile(rt_, dir_.file("OrvClnt.dbf")), "OrvClntx.cdx", "falta el registro 4"));
+  IntegrityReport movi = checkTableFile(rt_, dir_.file("OrvTrCob.dbf"));
+  EXPECT_TRUE(movi.ok());
+  ASSERT_EQ(movi.checked.size(), 2u);
+  EXPECT_NE(movi.checked[1].find("OrvTrCx1.cdx"), std::string::npos);
+}
+
+TEST_F(IntegrityTest, TablesWithOtherExtensionsAreCheckedWhenNamed) {
+  std::filesystem::rename(dir_.file("OrvTrCob.dbf"), dir_.file("OrvTrCob.Ini"));
+  EXPECT_TRUE(reported(checkFolder(rt_, dir_.path()), "OrvTrCx1.cdx", "índice sin tabla"));
+  IntegrityReport r = checkFolder(rt_, dir_.path(), {{"ORVTRCOB.INI"}, {}});
+  for (const auto& i : r.issues) ADD_FAILURE() << i.file << ": " << i.message;
+  EXPECT_EQ(r.checked.size(), 4u);
+}
+
+TEST_F(IntegrityTest, AKnownOwnerDecidesBetweenTablesWithTheSameFields) {
+  // An empty table of the same fields whose name sorts first and is as near
+  // to the index's by name: only what the caller knows pairs them right.
+  ASSERT_TRUE(createTable(dir_.file("ORVCLNT.INI"), {{"CODIGO", 'C', 8, 0}, {"SALDO", 'N', 10, 2}}));
+  const FolderKnowledge known{{"ORVCLNT.INI"}, {{"orvclntx.cdx", "orvclnt.dbf"}}};
+  IntegrityReport r = checkFolder(rt_, dir_.path(), known);
+  for (const auto& i : r.issues) ADD_FAILURE() << i.file << ": " << i.message;
+  EXPECT_TRUE(checkTableFile(rt_, dir_.file("OrvClnt.dbf"), known).checked.size() == 2u);
+  EXPECT_TRUE(checkTableFile(rt_, dir_.file("ORVCLNT.INI"), known).checked.size() == 1u);
 }
 
 }  // namespace

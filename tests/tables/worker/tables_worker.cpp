@@ -3,7 +3,10 @@
 // workstation would. Usage: tables_worker TABLE INDEX ID ITERATIONS
 // Prints "ok <appends> <increments>" and exits 0, or prints the failure and exits 1.
 // With ITERATIONS "abrir-S" or "abrir-E" it only tries a shared or exclusive
-// open and prints "abierta" or "ocupada".
+// open and prints "abierta" or "ocupada". With ITERATIONS "guion-N" it works
+// as a script does: opens TABLE with DBUSEAREA (no index named: the
+// structural one opens with it) and appends N rows with CODIGO "<ID>-<i>"
+// through DBAPPEND and FIELDPUT; INDEX is not used.
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -11,6 +14,7 @@
 #include <thread>
 
 #include "expr/runtime.h"
+#include "tables/script_functions.h"
 #include "tables/work_area.h"
 #include "tables/workspace.h"
 #include "worker_record.h"
@@ -43,6 +47,30 @@ Status writeRow(WorkArea& a, const orv::tables::testing::WorkerRow& row) {
   return a.put("CHECK", Value(row.check()));
 }
 
+// Appends as a script: every step through the table functions of the language.
+int scriptAppends(orv::expr::Runtime& rt, Workspace& ws, const std::string& table, int id, int n) {
+  registerTableFunctions(rt, ws);
+  try {
+    rt.evaluate("DBUSEAREA(.T., , \"" + table + "\", \"CLI\", .T.)");
+    for (int i = 0; i < n; ++i) {
+      for (int tries = 0;; ++tries) {  // DBAPPEND answers .F. while another process holds the header
+        Value ok = rt.evaluate("DBAPPEND()");
+        if (ok.isLogical() && ok.logical()) break;
+        if (tries > 1000) return fail("agregar", Status::busy("la cabecera sigue bloqueada"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      rt.evaluate("FIELDPUT(1, \"" + std::to_string(id) + "-" + std::to_string(i) + "\")");
+      rt.evaluate("DBUNLOCK()");
+    }
+    rt.evaluate("DBCLOSEAREA()");
+  } catch (const orv::expr::Error& e) {
+    std::printf("fallo guion: %s\n", e.message().c_str());
+    return 1;
+  }
+  std::printf("ok %d\n", n);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +90,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", a ? "abierta" : a.status().isBusy() ? "ocupada" : a.status().toString().c_str());
     return 0;
   }
+  if (mode.rfind("guion-", 0) == 0) return scriptAppends(rt, ws, argv[1], id, std::atoi(mode.c_str() + 6));
   opt.indexes = {argv[2]};
   auto opened = ws.open(argv[1], "TRAN", opt);
   if (!opened) return fail("abrir", opened.status());
