@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "expr/utf8.h"
 #include "shell/logic/ini_file.h"
 
@@ -59,6 +61,23 @@ bool prepareTerminalFolder(const std::string& programDir, std::string_view ident
   fs::path dir = fs::path(joinPath(programDir, kTerminalFolder)) / name;
   fs::create_directories(dir, ec);
   return fs::is_directory(dir, ec);
+}
+
+std::string machineName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+std::string defaultTerminalCode(std::string_view machine) {
+  std::string alnum;
+  for (char c : machine)
+    if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
+      alnum += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (alnum.empty()) return "0TERMINAL001";
+  std::string name = alnum.substr(0, 8);
+  name.resize(8, '0');
+  return "0" + name + (alnum.size() > 8 ? alnum.substr(alnum.size() - 3) : std::string("001"));
 }
 
 bool writeTerminalCode(const std::string& programDir, std::string_view code) {

@@ -50,6 +50,34 @@ std::string terminalFolderName(std::string_view identifier);
 // False when it could not be created.
 bool prepareTerminalFolder(const std::string& programDir, std::string_view identifier);
 
+// The name of this machine (its host name), "" when unknown.
+std::string machineName();
+
+// The terminal code proposed on the first start, formed from a machine
+// name: "0", then its first eight letters and digits in upper case (filled
+// with "0" when fewer), then its last three letters and digits when it has
+// more than eight, else "001". Twelve characters, so that the message bar
+// shows a name: "caja1" -> "0CAJA1000001" (CAJA1000.001), "contabilidad-pc3"
+// -> "0CONTABILPC3" (CONTABIL.PC3); "0TERMINAL001" for a name without
+// letters or digits.
+std::string defaultTerminalCode(std::string_view machine);
+
+// The texts of the terminal code prompt: on the first start of the program
+// on this workstation (no code yet), and after a code that is not usable.
+inline constexpr const char* kFirstStartTitle = "Primer inicio en esta terminal";
+inline constexpr const char* kFirstStartPrompt =
+    "Este es el primer inicio del programa en esta terminal.;"
+    "Cada estación de trabajo se identifica con un código propio, que se guarda en el archivo OrvContD.INI.;"
+    "Se propone un código formado con el nombre de este equipo: pulse Enter para aceptarlo o escriba otro.;;"
+    "Con 12 caracteres (por ejemplo 0TERMINAL001) la barra de mensajes muestra el nombre de la terminal "
+    "(TERMINAL.001); otros largos también sirven, pero no muestran nombre.;;"
+    "Código de esta terminal (letras y números):";
+inline constexpr const char* kTerminalCodeTitle = "Identificación de la Terminal";
+inline constexpr const char* kTerminalCodePrompt =
+    "Con 12 caracteres (por ejemplo 0TERMINAL001) la barra de mensajes muestra el nombre de la terminal "
+    "(TERMINAL.001); otros largos también sirven, pero no muestran nombre.;;"
+    "Código de esta terminal (letras y números):";
+
 // Writes the code into the program directory's OrvContD.INI.
 bool writeTerminalCode(const std::string& programDir, std::string_view code);
 

@@ -54,11 +54,16 @@ bool ShellWindow::ensureTerminalIdentity()
   const std::string dir = s_.programDir.string();
   std::string code = SETTERMINAL({defaultSystemTerminalIni(), dir});
   std::optional<std::string> id = terminalIdentifier(code);
-  if (!id)
+  // No code at all is the first start on this workstation; a code that
+  // cannot be used is a fault of the file.
+  const bool firstStart = code.find_first_not_of(' ') == std::string::npos;
+  if (!id && !firstStart)
     s_.ui.message(kNoTerminalText, "Atención.....", ui::Icon::Warning);
+  std::string proposal = defaultTerminalCode(machineName());
+  proposal.resize(20, ' ');  // room for longer codes; the first key typed clears it
   while (!id) {
-    auto typed = s_.ui.askText("Código de esta terminal (letras y números, por ejemplo 0TERMINAL001):",
-                               "Identificación de la Terminal", "", "@!");
+    auto typed = s_.ui.askText(firstStart ? kFirstStartPrompt : kTerminalCodePrompt,
+                               firstStart ? kFirstStartTitle : kTerminalCodeTitle, proposal, "@K!");
     if (!typed)
       return false;
     code = *typed;

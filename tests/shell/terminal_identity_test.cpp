@@ -44,6 +44,25 @@ TEST(TerminalFolder, FirstTwelveCharactersWithoutBackslash) {
   EXPECT_EQ(terminalFolderName("CAJA1\\"), "CAJA1");
 }
 
+TEST(FirstStartCode, FormedFromTheMachineNameWithTwelveCharacters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"caja1", "0CAJA1000001"},                 // short: filled, "001"
+      {"contabilidad-pc3", "0CONTABILPC3"},      // long: its last three tell machines apart
+      {"contabilidad-pc4", "0CONTABILPC4"},
+      {"servidor9", "0SERVIDOROR9"},
+      {"ñandú.local", "0ANDLOCAL001"},           // letters outside ASCII are left out
+      {"", "0TERMINAL001"},
+      {"---", "0TERMINAL001"}};
+  for (const auto& [machine, code] : cases) {
+    const std::string got = defaultTerminalCode(machine);
+    EXPECT_EQ(got, code) << machine;
+    EXPECT_EQ(got.size(), 12u);
+    EXPECT_TRUE(terminalIdentifier(got).has_value()) << got;
+    EXPECT_EQ(terminalDisplayName(got).size(), 13u) << got;  // a name in the message bar
+  }
+  EXPECT_EQ(defaultTerminalCode(machineName()).size(), 12u);
+}
+
 class TerminalIniTest : public ::testing::Test {
  protected:
   void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }

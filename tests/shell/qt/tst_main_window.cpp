@@ -10,6 +10,7 @@
 #include "shell/logic/menu_tree.h"
 #include "shell/logic/rights.h"
 #include "shell/logic/screen_dispatch.h"
+#include "shell/logic/terminal_identity.h"
 #include "shell/screens/button_panel.h"
 #include "shell/screens/main_window.h"
 #include "shell/screens/message_bar.h"
@@ -173,11 +174,39 @@ class TestMainWindow : public QObject {
     ShellWindow shell(*t.s);
     shell.setSelectCompanyOnStart(false);
     QVERIFY(shell.afterFirstShown());
-    QVERIFY(t.ui.logContains("No se pudo identificar esta terminal"));
+    // The first start on a workstation is explained, not reported as a fault.
+    QVERIFY(t.ui.logContains(std::string("askText|") + kFirstStartTitle + "|Este es el primer inicio"));
+    QVERIFY(!t.ui.logContains("No se pudo identificar esta terminal"));
     QCOMPARE(t.rt.vars().get("USERTERMIN").text(), std::string("TERMINAL.001\\"));
     QCOMPARE(shell.window().messageBar()->terminalText(), QStringLiteral("TERMINAL.001"));
     QVERIFY(QFile::exists(t.dir.filePath(QStringLiteral("GENERCLA/TERMINAL.001"))));
     QVERIFY(QFile::exists(t.dir.filePath(QStringLiteral("OrvContD.INI"))));
+  }
+
+  void firstStartProposesACodeFromTheMachineName()
+  {
+    testing::ShellSession t;  // nobody answers: the proposal is taken as it is
+    ShellWindow shell(*t.s);
+    shell.setSelectCompanyOnStart(false);
+    QVERIFY(shell.afterFirstShown());
+    const std::string code = defaultTerminalCode(machineName());
+    QCOMPARE(t.rt.vars().get("USERTERMIN").text(), *terminalIdentifier(code));
+    QCOMPARE(shell.window().messageBar()->terminalText(),
+             QString::fromStdString(terminalDisplayName(code)).chopped(1));
+    QCOMPARE(SETTERMINAL({"", t.dir.path().toStdString()}), code);
+  }
+
+  void unusableTerminalCodeIsReportedAndReplaced()
+  {
+    testing::ShellSession t;
+    QVERIFY(writeTerminalCode(t.dir.path().toStdString(), "TERM.01"));
+    t.ui.pushText(std::string("CAJA01"));
+    ShellWindow shell(*t.s);
+    shell.setSelectCompanyOnStart(false);
+    QVERIFY(shell.afterFirstShown());
+    QVERIFY(t.ui.logContains("No se pudo identificar esta terminal"));
+    QVERIFY(t.ui.logContains(std::string("askText|") + kTerminalCodeTitle));
+    QCOMPARE(t.rt.vars().get("USERTERMIN").text(), std::string("CAJA01\\"));
   }
 
   void cancelledTerminalCodeAbandonsTheStart()
