@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::cout << "orvanex [--install CARPETA]  inicia el programa\n";
     for (const auto& c : commands()) std::cout << "orvanex " << c.usage << '\n';
+    std::cout << "Los comandos que trabajan en una instalación (--run con CARPETA, --new-company, --new-user)\n"
+                 "lo hacen sin ingreso de usuario, con todos los derechos, y con un código de terminal propio:\n"
+                 "el de ORVANEX_TERMINAL, o el nombre del equipo terminado en CMD.\n";
     return 0;
   }
   if (argc > 1) {

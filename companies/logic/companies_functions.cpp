@@ -1,6 +1,8 @@
 // Registration of the company routines.
 #include "companies/logic/companies_functions.h"
 
+#include <iterator>
+
 #include "companies/logic/company_copy.h"
 #include "companies/logic/company_creation.h"
 #include "companies/logic/company_deletion.h"
@@ -8,7 +10,10 @@
 #include "companies/logic/company_selection.h"
 #include "datastore/logic/paths.h"
 #include "datastore/logic/session.h"
+#include "datastore/logic/text_util.h"
 #include "expr/args.h"
+#include "shell/logic/rights.h"
+#include "shell/logic/user_editor.h"
 #include "tables/work_area.h"
 
 namespace orv::companies {
@@ -78,6 +83,39 @@ void registerCompanyFunctions(datastore::Session& s, std::shared_ptr<CompanyScre
           const std::string mode = textArg(a, 0);
           return Value(DATOSEMPR(*ss, *sc, !mode.empty() && (mode[0] == 'M' || mode[0] == 'm') ? 'M' : 'I'));
         }));
+  // CREAEMPRESA(name, nit [, represent, address, phones, fax, city, email,
+  // start, notes]): the new company's folder ("EMP00001"), "" when none was made.
+  f.add("CREAEMPRESA", keep([ss, sc](expr::Runtime&, std::vector<Value>& a) {
+          CompanyForm values;
+          std::string CompanyForm::*const texts[] = {&CompanyForm::name,    &CompanyForm::nit,   &CompanyForm::represent,
+                                                     &CompanyForm::address, &CompanyForm::phones, &CompanyForm::fax,
+                                                     &CompanyForm::city,    &CompanyForm::email};
+          for (std::size_t i = 0; i < std::size(texts); ++i) values.*texts[i] = textArg(a, i);
+          if (a.size() > 8 && a[8].isDate()) values.start = a[8].date();
+          values.notes = textArg(a, 9);
+          auto folder = CREAEMPRESA(*ss, *sc, values);
+          return Value(folder ? *folder : std::string());
+        }));
+  // SELEEMPRESA(folder): .T. when the company of that folder was selected.
+  f.add("SELEEMPRESA", keep([ss, sc](expr::Runtime&, std::vector<Value>& a) {
+          return Value(SELEEMPRESA(*ss, *sc, textArg(a, 0)));
+        }));
+  // CREAUSUARIO(code, name, folder): .T. when the user was added with every
+  // right for the company of that folder (one of the register).
+  f.add("CREAUSUARIO", [ss](expr::Runtime&, std::vector<Value>& a) {
+    std::string code = textArg(a, 0);
+    std::string message;
+    if (!shell::currentRights(ss->rt).allows("V16", 1)) {
+      message = "Usuario no autorizado para este proceso";
+    } else if (auto row = findRegisteredCompany(*ss, textArg(a, 2))) {
+      message = shell::addUserAndSave(*ss, code, textArg(a, 1), row->folderText());
+    } else {
+      message = "No existe la empresa " + datastore::trimBoth(textArg(a, 2)) + " en el registro de empresas.";
+    }
+    shell::wipe(code);
+    if (!message.empty()) ss->ui.message(message, "Atención.....", ui::Icon::Stop);
+    return Value(message.empty());
+  });
   f.add("INIARC", [ss](expr::Runtime&, std::vector<Value>&) { return Value(INIARC(*ss)); });
   f.add("HACEPRUEBA", [ss](expr::Runtime&, std::vector<Value>&) {
     HACEPRUEBA(*ss);

@@ -164,6 +164,30 @@ bool DATOSEMPR(Session& s, CompanyScreens& screens, char mode) {
   return saved;
 }
 
+std::optional<std::string> CREAEMPRESA(Session& s, CompanyScreens& screens, CompanyForm values) {
+  std::string code;
+  {
+    auto reg = openRegister(s);
+    if (!reg) return std::nullopt;
+    code = nextCompanyCode(s, **reg);
+    s.ws.close(kRegisterAlias);
+  }
+  if (code.empty()) {
+    s.ui.message("No quedan códigos libres para una nueva empresa.", "Atención.....", ui::Icon::Stop);
+    return std::nullopt;
+  }
+  const CompanyForm fresh = newCompanyForm(code);
+  values.code = fresh.code;
+  values.companyCode = fresh.companyCode;
+  values.folder = fresh.folder;
+  values.registerRecno = 0;
+  if (values.start.isEmpty()) values.start = fresh.start;
+  const bool saved = GRABAEMPR(s, screens, 'I', values);
+  s.ws.closeAll();
+  if (!saved) return std::nullopt;
+  return values.folder;
+}
+
 bool INIARC(Session& s, std::string* error) {
   datastore::PassOutcome structures, indexes;
   s.ui.runWithProgress("Procesando datos...", "Por favor espere",

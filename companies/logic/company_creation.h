@@ -38,6 +38,14 @@ CompanyForm newCompanyForm(const std::string& code);
 // a step of the creation fails.
 bool GRABAEMPR(datastore::Session& s, CompanyScreens& screens, char mode, CompanyForm& form);
 
+// CREAEMPRESA: a new company without the form, for scripts and the command
+// line: the next free code and folder, the given values (the name and the
+// tax identifier at least; the start date today when empty), then the
+// form's save (GRABAEMPR 'I'): folder, tables, seeded sequences and
+// income-statement plan, register row; it becomes the working company.
+// The folder ("EMP00001"); nullopt when nothing was created (told).
+std::optional<std::string> CREAEMPRESA(datastore::Session& s, CompanyScreens& screens, CompanyForm values);
+
 // INIARC: the structure pass and the index pass over the selected
 // company's tables, each under "Procesando datos..." / "Por favor espere".
 // False (with the reason in `error`) when a pass stopped.

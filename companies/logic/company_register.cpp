@@ -113,6 +113,18 @@ std::vector<CompanyRow> readRegister(tables::WorkArea& a) {
   return rows;
 }
 
+std::optional<CompanyRow> findRegisteredCompany(datastore::Session& s, std::string_view folder) {
+  std::string wanted = datastore::trimBoth(folder);
+  while (!wanted.empty() && (wanted.back() == '\\' || wanted.back() == '/')) wanted.pop_back();
+  auto reg = openRegister(s);
+  if (!reg) return std::nullopt;
+  std::optional<CompanyRow> found;
+  for (const CompanyRow& r : readRegister(**reg))
+    if (!wanted.empty() && datastore::equalsIgnoreCase(datastore::trimBoth(r.camino), wanted)) found = r;
+  s.ws.close(kRegisterAlias);
+  return found;
+}
+
 std::string nextCompanyCode(datastore::Session& s, tables::WorkArea& a) {
   a.setOrder(1);
   a.goBottom();

@@ -60,6 +60,10 @@ tables::Result<tables::WorkArea*> openRegister(datastore::Session& s, bool exclu
 CompanyRow readCompanyRow(tables::WorkArea& control);
 // Every row in code order; the area's position is left at the end.
 std::vector<CompanyRow> readRegister(tables::WorkArea& control);
+// The register's row of a company folder ("EMP00001", with or without its
+// backslash, case ignored); nullopt when there is none or the register
+// cannot be opened.
+std::optional<CompanyRow> findRegisteredCompany(datastore::Session& s, std::string_view folder);
 
 // The code of a new company: "00001" for an empty register, else the code
 // of the last row in code order plus one, five digits with leading zeros,

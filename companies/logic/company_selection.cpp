@@ -200,6 +200,26 @@ bool SELEEMPR0(Session& s, CompanyScreens& screens) {
   return enterSelectedCompany(s, previous, previousTerminal);
 }
 
+bool SELEEMPRESA(Session& s, CompanyScreens& screens, std::string_view folder, bool checkUser) {
+  const std::optional<CompanyRow> row = findRegisteredCompany(s, folder);
+  if (!row || !companyFolderPath(s, row->camino)) {
+    s.ui.message("No existe la empresa " + datastore::trimBoth(folder) + " en el registro de empresas.", "Atención",
+                 ui::Icon::Stop);
+    return false;
+  }
+  const std::string previous = s.companyFolder();
+  const std::string previousTerminal = s.terminalId();
+  const SelectionSnapshot snapshot = SelectionSnapshot::take(s);
+  std::optional<shell::UserRights> rights;
+  if ((checkUser && !userMayEnter(s, *row, rights)) || !enterRow(s, screens, *row)) {
+    snapshot.restore(s, screens);
+    return false;
+  }
+  if (rights) shell::setCurrentRights(s.rt, *rights);
+  rememberCompany(s, row->camino);
+  return enterSelectedCompany(s, previous, previousTerminal);
+}
+
 bool SELEEMPR(Session& s, CompanyScreens& screens) {
   int picks = 0;
   auto row = pickRow(s, screens, picks);

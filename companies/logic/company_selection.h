@@ -32,6 +32,16 @@ inline constexpr const char* kVatFile = "OrvIVA.mem";
 // register stayed empty after the creation forms (the program must end).
 bool SELEEMPR0(datastore::Session& s, CompanyScreens& screens);
 
+// SELEEMPRESA(folder): selects the company of that folder ("EMP00001",
+// with or without its backslash) without the picker, for scripts and the
+// command line, as SELEEMPR0 does after a pick: the user check (skipped
+// when `checkUser` is false: the operator of a headless run), the
+// maintenance semaphore, this terminal "S" there and "N" in the previous
+// company, postings left open completed, the settings, LSELEEMPRE. False
+// (told) when the folder is not a company of the register or cannot be
+// entered; the previous selection then stays.
+bool SELEEMPRESA(datastore::Session& s, CompanyScreens& screens, std::string_view folder, bool checkUser = true);
+
 // SELEEMPR: the picker alone (as the system's routine): PUTDATEMPR for the
 // row picked, the settings, HACEPRUEBA. False when no company can be had.
 bool SELEEMPR(datastore::Session& s, CompanyScreens& screens);

@@ -243,4 +243,19 @@ void UserEditor::closeAndClean() {
   for (const char* f : {kCopyFile, kCopyMemo, kCopyIndex, kSourceIndex}) fs::remove(workPath(f), ec);
 }
 
+std::string addUserAndSave(datastore::Session& s, std::string& typedCode, const std::string& nombre,
+                           const std::string& camino, HashCost cost) {
+  std::string folder = trimmed(camino);
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  auto editor = UserEditor::open(s, cost);
+  if (!editor) {
+    wipe(typedCode);
+    return editor.status().isBusy() ? "La tabla de usuarios está en uso en otra terminal." : editor.status().message();
+  }
+  std::string refused = (*editor)->addUser(typedCode, nombre, folder);
+  if (!refused.empty()) return refused;
+  Status st = (*editor)->save(&s.rt);
+  return st ? std::string() : st.message();
+}
+
 }  // namespace orv::shell

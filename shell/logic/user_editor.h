@@ -85,4 +85,11 @@ class UserEditor final {
   bool finished_ = false;
 };
 
+// A user added without the editor's screens (scripts, the command line):
+// the editor opened, the user added with every right, the table saved.
+// "" when done, else the message to show; `typedCode` is wiped. The
+// company folder `camino` is stored with its trailing backslash.
+std::string addUserAndSave(datastore::Session& s, std::string& typedCode, const std::string& nombre,
+                           const std::string& camino, HashCost cost = HashCost::Interactive);
+
 }  // namespace orv::shell
