@@ -93,9 +93,9 @@ void append(tables::WorkArea& movi, const std::string& code, const char* tip, co
     fail("movement");
 }
 
-// Cheque j belongs to client j % C + 1; every fourth one is deposited.
+// Cheque j is cheque j / C of client j % C + 1; every client's fourth cheque is deposited.
 int chequeClient(int j, int clients) { return j % clients + 1; }
-bool depositedInFill(int j) { return j % 4 == 3; }
+bool depositedInFill(int j, int clients) { return (j / clients) % 4 == 3; }
 
 // Invoices and receipts, then the cheques (K movements counting the deposits).
 int fillBooks(datastore::Session& s, int clients, int movements, int chequeMovements) {
@@ -123,7 +123,7 @@ int fillBooks(datastore::Session& s, int clients, int movements, int chequeMovem
     append(movi, code, "CH", num, day, day.plusDays(cheques % 365), value, "CH" + num, "CH001/001",
            "BANCO " + std::to_string(cheques % 7));
     ++written;
-    if (depositedInFill(cheques) && written < chequeMovements) {
+    if (depositedInFill(cheques, clients) && written < chequeMovements) {
       append(movi, code, "CH", num, day, day, value.negate(), "DEPOSITO", "DEPOSITO", "");
       ++written;
     }
@@ -139,7 +139,7 @@ std::vector<cheques::DepositCheque> pick(int clients, int cheques, int skip) {
   std::map<int, int> seen;
   for (int j = 0; j < cheques && out.size() < 100; ++j) {
     const int c = chequeClient(j, clients);
-    if (c > 50 || depositedInFill(j)) continue;
+    if (c > 50 || depositedInFill(j, clients)) continue;
     const int k = seen[c]++;
     if (k < skip || k >= skip + 2) continue;
     out.push_back({number(kFirstCheque + j), "", expr::Number(), clientCode(c)});

@@ -96,16 +96,20 @@ SeriesDialog::SeriesDialog(datastore::Session& s, const ChequeKind& kind, QWidge
   });
 
   grid_ = new ui::qt::ArrayGrid(this);
-  grid_->setColumns({GridColumn::element(QStringLiteral("Serie"), 0),
-                     GridColumn::element(QStringLiteral("Cheq.Número"), 1).editable(),
-                     GridColumn::element(QStringLiteral("Banco"), 2).withPicture(QStringLiteral("@!")).editable(),
-                     GridColumn::element(QStringLiteral("Fecha Dep."), 3).editable(),
+  grid_->setColumns({GridColumn::element(QStringLiteral("Serie"), 0).withWidthChars(8),
+                     GridColumn::element(QStringLiteral("Cheq.Número"), 1).withWidthChars(10).editable(),
+                     GridColumn::element(QStringLiteral("Banco"), 2)
+                         .withPicture(QStringLiteral("@!"))
+                         .withWidthChars(26)
+                         .editable(),
+                     GridColumn::element(QStringLiteral("Fecha Dep."), 3).withWidthChars(11).editable(),
                      GridColumn::element(QStringLiteral("Valor"), 4)
                          .withPicture(QStringLiteral("9999999999.99"))
+                         .withWidthChars(14)
                          .editable()});
   grid_->setFrozenColumns(1);
   grid_->setFootersVisible(true);
-  grid_->setMinimumSize(560, 180);
+  grid_->setMinimumSize(660, 180);
 
   auto* generateButton = new QPushButton(QStringLiteral("&Generar Serie"), this);
   generateButton->setToolTip(QStringLiteral("Generar Serie de Cheques"));
@@ -117,6 +121,7 @@ SeriesDialog::SeriesDialog(datastore::Session& s, const ChequeKind& kind, QWidge
   for (QPushButton* b : {generateButton, registerButton, cancel}) b->setAutoDefault(false);
 
   auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   form->addRow(QStringLiteral("Fecha:"), date_);
   auto* party = new QHBoxLayout;
   party->addWidget(code_);

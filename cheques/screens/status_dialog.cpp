@@ -29,16 +29,16 @@ StatusDialog::StatusDialog(const std::string& title, ChequeStatus status, QWidge
   order_->addItem(QStringLiteral("Número de Cheque"));
   order_->addItem(QStringLiteral("Fecha Depósito"));
   grid_ = new ui::qt::ArrayGrid(this);
-  grid_->setColumns({GridColumn::element(QStringLiteral("Cheq.Número"), 0),
-                     GridColumn::element(QStringLiteral("Referencia"), 1),
-                     GridColumn::element(QStringLiteral("Fecha Giro"), 2),
-                     GridColumn::element(QStringLiteral("Fecha Dep."), 3),
-                     GridColumn::element(QStringLiteral("Banco"), 4),
+  grid_->setColumns({GridColumn::element(QStringLiteral("Cheq.Número"), 0).withWidthChars(12),
+                     GridColumn::element(QStringLiteral("Referencia"), 1).withWidthChars(10),
+                     GridColumn::element(QStringLiteral("Fecha Giro"), 2).withWidthChars(11),
+                     GridColumn::element(QStringLiteral("Fecha Dep."), 3).withWidthChars(11),
+                     GridColumn::element(QStringLiteral("Banco"), 4).withWidthChars(18),
                      GridColumn::element(QStringLiteral("Valor Cheque"), 5).withPicture(kAmount),
                      GridColumn::element(QStringLiteral("Saldo Cheque"), 6).withPicture(kAmount),
                      GridColumn::element(QStringLiteral("Saldo Total"), 7).withPicture(kAmount)});
   grid_->setFootersVisible(true);
-  grid_->setMinimumSize(820, 300);
+  grid_->setMinimumSize(1000, 300);
   auto* exit = new QPushButton(QStringLiteral("&Salir"), this);
   exit->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
