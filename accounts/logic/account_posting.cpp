@@ -59,6 +59,8 @@ AccountPosting::CodeState& AccountPosting::stateOf(const std::string& code) {
   return codes_.back();
 }
 
+void AccountPosting::hold(const std::string& code) { stateOf(code); }
+
 void AccountPosting::add(const NewMovement& m) {
   CodeState& c = stateOf(m.codigo);
   const std::string number = numberKey(m.numero);

@@ -72,6 +72,13 @@ class AccountPosting {
   const AccountKind& kind() const { return tables_.kind(); }
 
   void add(const NewMovement& m);
+  // Locks the code's accumulator row now, as the code's first add() would:
+  // what the caller reads of the code's movements afterwards (numbers in
+  // use, a document's balance) stays true until the posting has run.
+  void hold(const std::string& code);
+  // The movements this posting reads, in order "CodiNum"; nullptr when the
+  // tables could not be opened. Callers may move it (add() and apply() seek).
+  tables::WorkArea* movements() { return tables_.isOpen() ? &tables_.movements() : nullptr; }
   // Inside Posting::run. Throws std::runtime_error when a table write fails
   // (the journal then completes the posting).
   void apply();
