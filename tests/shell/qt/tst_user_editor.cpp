@@ -203,6 +203,7 @@ class TestUserEditor : public QObject {
     int editorsShown = 0;
     std::function<void(UserEditorDialog*)> onEditor = [&](UserEditorDialog* editor) {
       ++editorsShown;
+      QVERIFY(editor->width() <= 1024 && editor->height() <= 740);  // fits a 1024x768 screen
       if (editorsShown == 1) {
         whenModalIs<UserFormDialog>([&](UserFormDialog* form) {
           auto edits = form->findChildren<QLineEdit*>();
