@@ -262,11 +262,28 @@ bool CounterpartyRegister::validateCode(const std::string& code) {
     ui::PARE(s_.ui, kCodeEmpty);
     return false;
   }
-  if (codeIsTaken(*clients_, kind_.dpto, expr::utf8::toUpper(trimBoth(code)), lregOf(s_))) {
+  const std::string typed = expr::utf8::toUpper(trimBoth(code));
+  if (codeIsTaken(*clients_, kind_.dpto, typed, lregOf(s_))) {
     ui::PARE(s_.ui, kCodeExists);
     return false;
   }
+  const long lreg = lregOf(s_);
+  if (lreg >= 0 && !clients_->eof() && clients_->recno() == static_cast<std::uint32_t>(lreg)) {
+    const std::string old = currentCode();
+    if (codeKey(typed) != codeKey(old) && hasMovements(old)) {
+      ui::PARE(s_.ui, kCodeHasMovements);
+      return false;
+    }
+  }
   return true;
+}
+
+bool CounterpartyRegister::hasMovements(const std::string& code) {
+  // Tables of its own: the form's movements keep their scope and date range.
+  AccountTables t(s_, kind_);
+  if (!t.isOpen()) return true;  // unreadable: assume they are there
+  auto hit = t.movements().seek(Value(codeKey(code)));
+  return !hit || *hit;
 }
 
 bool CounterpartyRegister::remove() {

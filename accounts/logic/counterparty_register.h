@@ -22,6 +22,8 @@ namespace orv::accounts {
 inline constexpr const char* kCodeExists = "Código ya existe";
 inline constexpr const char* kCodeEmpty = "Debe digitar el código del tercero.";
 inline constexpr const char* kHasMovements = "No se puede borrar la ficha seleccionada por contener transacciones.";
+inline constexpr const char* kCodeHasMovements =
+    "No se puede cambiar el código de la ficha seleccionada por contener transacciones.";
 inline constexpr const char* kDeleteQuestion = "Seguro desea borrar ficha de la Base de Datos ?";
 
 // Whether `code` belongs to a row of kind `dpto` other than record `lreg`
@@ -83,8 +85,13 @@ class CounterpartyRegister {
   void prepareForm(char mode);
   // The form's title for the mode.
   std::string formTitle(char mode) const;
-  // The code check of the form's code field: not empty, not another row's.
+  // The code check of the form's code field: not empty, not another row's,
+  // and while modifying, not another code than the row's when its account
+  // holds movements (they would be left under the old code, out of every
+  // statement and balance).
   bool validateCode(const std::string& code);
+  // Whether the account of `code` holds any movement.
+  bool hasMovements(const std::string& code);
   bool save(char mode) { return GRABACLI(s_, mode, *clients_, *acum_); }
   bool remove();
   // The order box: the tag position selected, 0 when unchanged.

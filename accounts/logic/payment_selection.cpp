@@ -102,6 +102,14 @@ Status PaymentSelection::setAmount(int index, const Number& amount) {
   return area_.flush();
 }
 
+Status PaymentSelection::setAmountOfRecord(std::uint32_t recno, const Number& amount) {
+  if (money(amount).isZero()) return Status::invalid("el valor no puede ser cero");
+  ORV_RETURN_IF_ERROR(area_.goTo(recno));
+  if (area_.eof()) return Status::invalid("fila inexistente");
+  ORV_RETURN_IF_ERROR(area_.put("PAGO", Value(money(amount))));
+  return area_.flush();
+}
+
 Status PaymentSelection::clear() { return area_.zap(); }
 
 Number PaymentSelection::valuesTotal() {

@@ -53,6 +53,8 @@ class PaymentSelection {
   tables::Status removeRecord(std::uint32_t recno);
   // The amount of row `index`; zero is refused (Invalid).
   tables::Status setAmount(int index, const expr::Number& amount);
+  // The same for the row with record number `recno`.
+  tables::Status setAmountOfRecord(std::uint32_t recno, const expr::Number& amount);
   // Empties the file.
   tables::Status clear();
 

@@ -9,6 +9,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+#include <optional>
+
 #include "accounts/logic/account_form.h"
 #include "datastore/logic/session.h"
 #include "ui/qt/picture_line_edit.h"
@@ -28,13 +31,23 @@ PictureLineEdit* textField(QWidget* parent, const QString& picture, int width) {
   return f;
 }
 
-std::string typed(PictureLineEdit* f) {
-  f->commit();
-  const Value v = f->value();
-  return v.isText() ? v.text() : std::string();
+PictureLineEdit* dateField(QWidget* parent) {
+  auto* f = new PictureLineEdit(parent);
+  f->setPicture(QStringLiteral("99-99-9999"));
+  f->setValue(Value(expr::Date::today()));
+  return f;
 }
 
-Value todayText() { return Value(expr::Date::today().dtoc()); }
+// The committed text of a field; nullopt when the field refused what was typed.
+std::optional<std::string> typed(PictureLineEdit* f) {
+  if (!f->commit()) {
+    f->setFocus(Qt::OtherFocusReason);
+    return std::nullopt;
+  }
+  const Value v = f->value();
+  if (v.isDate()) return v.date().isEmpty() ? std::string() : v.date().dtoc();
+  return v.isText() ? v.text() : std::string();
+}
 
 }  // namespace
 
@@ -53,8 +66,8 @@ OtherMovementsPage::OtherMovementsPage(datastore::Session& s, AccountForm& form,
   number_ = textField(this, QStringLiteral("@!"), 8);
   choice_ = new QComboBox(this);
   appliesTo_ = textField(this, QStringLiteral("@!"), 10);
-  emision_ = textField(this, QStringLiteral("99-99-9999"), 10);
-  vence_ = textField(this, QStringLiteral("99-99-9999"), 10);
+  emision_ = dateField(this);
+  vence_ = dateField(this);
   detail_ = textField(this, QString(), 70);
   value_ = new PictureLineEdit(this);
   value_->setPicture(QStringLiteral("9,999,999,999.99"));
@@ -109,8 +122,8 @@ void OtherMovementsPage::chosen(int index) {
 void OtherMovementsPage::clearFields() {
   kinds_->button(1)->setChecked(true);
   number_->setValue(Value(std::string(8, ' ')), 8);
-  emision_->setValue(todayText(), 10);
-  vence_->setValue(todayText(), 10);
+  emision_->setValue(Value(expr::Date::today()));
+  vence_->setValue(Value(expr::Date::today()));
   detail_->setValue(Value(std::string(70, ' ')), 70);
   value_->setValue(Value(expr::Number::fromScaled(0, 2)), 13, 2);
   refreshChoices();
@@ -119,12 +132,17 @@ void OtherMovementsPage::clearFields() {
 bool OtherMovementsPage::post() {
   OtherMovement m;
   m.kind = static_cast<OtherKind>(kinds_->checkedId());
-  m.noteNumber = typed(number_);
-  m.appliesTo = typed(appliesTo_);
-  m.emision = typed(emision_);
-  m.vence = typed(vence_);
-  m.detail = typed(detail_);
-  value_->commit();
+  std::string* texts[] = {&m.noteNumber, &m.appliesTo, &m.emision, &m.vence, &m.detail};
+  PictureLineEdit* fields[] = {number_, appliesTo_, emision_, vence_, detail_};
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    std::optional<std::string> t = typed(fields[i]);
+    if (!t) return false;
+    *texts[i] = std::move(*t);
+  }
+  if (!value_->commit()) {
+    value_->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
   const Value v = value_->value();
   m.value = v.isNumber() ? v.number() : expr::Number();
   if (!form_.postOther(m)) return false;

@@ -32,6 +32,11 @@ class OtherMovementsPage final : public QWidget {
   bool post();
 
   QComboBox* appliesToChoice() const { return choice_; }
+  ui::qt::PictureLineEdit* numberField() const { return number_; }
+  ui::qt::PictureLineEdit* emisionField() const { return emision_; }
+  ui::qt::PictureLineEdit* venceField() const { return vence_; }
+  ui::qt::PictureLineEdit* valueField() const { return value_; }
+  QButtonGroup* kindChoice() const { return kinds_; }
 
  signals:
   void accountChanged();

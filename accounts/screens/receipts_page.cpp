@@ -73,7 +73,12 @@ ReceiptsPage::ReceiptsPage(datastore::Session& s, AccountForm& form, QWidget* pa
        GridColumn::field(QStringLiteral("Valor Doc."), "VLR_FAC").withPicture(kAmount),
        GridColumn::field(QStringLiteral("Valor a cobrar"), "PAGO")
            .withPicture(QStringLiteral("@K 999,999,999.99"))
-           .editable(nonZero)});
+           .editable(nonZero, [this](ui::qt::RowSource& row, const Value& v) {
+             if (!v.isNumber()) return false;
+             tables::Status st = form_.selection().setAmountOfRecord(row.rowId(), v.number());
+             if (!st) s_.ui.message(st.toString(), "Error.....", ui::Icon::Stop);
+             return st.isOk();
+           })});
   selection_->setSource(selectionSource_.get());
   selection_->setMinimumSize(520, 110);
   selection_->view()->installEventFilter(this);

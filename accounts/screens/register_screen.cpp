@@ -21,6 +21,7 @@
 #include "tables/work_area.h"
 #include "ui/qt/browse_grid.h"
 #include "ui/qt/cell_format.h"
+#include "ui/qt/elided_label.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/work_area_source.h"
 
@@ -77,8 +78,7 @@ RegisterScreen::RegisterScreen(std::unique_ptr<CounterpartyRegister> reg, QWidge
 
   panel_ = new QFormLayout;
   for (std::size_t i = 0; i < values_.size(); ++i) {
-    values_[i] = new QLabel(this);
-    values_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    values_[i] = new ui::qt::ElidedLabel(this);
     panel_->addRow(QString::fromUtf8(kPanel[i].label), values_[i]);
   }
   balance_ = new QLabel(this);
@@ -133,7 +133,7 @@ RegisterScreen::~RegisterScreen() { grid_->setSource(nullptr); }
 void RegisterScreen::showCurrent() {
   reg_->loadBuffers();
   datastore::Session& s = reg_->session();
-  for (std::size_t i = 0; i < values_.size(); ++i) values_[i]->setText(bufferText(s, kPanel[i].variable));
+  for (std::size_t i = 0; i < values_.size(); ++i) values_[i]->setFullText(bufferText(s, kPanel[i].variable));
   balance_->setText(ui::qt::formatValue(expr::Value(reg_->balance()), QStringLiteral("@K 99,999,999,999.99")));
 }
 

@@ -20,6 +20,7 @@ struct Session;
 }
 namespace orv::ui::qt {
 class BrowseGrid;
+class ElidedLabel;
 class WorkAreaSource;
 }  // namespace orv::ui::qt
 
@@ -42,6 +43,8 @@ class RegisterScreen final : public QDialog {
   ui::qt::BrowseGrid* grid() const { return grid_; }
   QComboBox* orderBox() const { return order_; }
   QLabel* balanceLabel() const { return balance_; }
+  // The side panel's value of row `index` (0 "Código:", 1 "Nombre:", ...).
+  ui::qt::ElidedLabel* panelValue(int index) const { return values_[static_cast<std::size_t>(index)]; }
   QPushButton* button(int index) const { return buttons_[static_cast<std::size_t>(index)]; }
 
   void newRow();
@@ -60,7 +63,7 @@ class RegisterScreen final : public QDialog {
   ui::qt::BrowseGrid* grid_ = nullptr;
   QComboBox* order_ = nullptr;
   QFormLayout* panel_ = nullptr;
-  std::array<QLabel*, 10> values_{};
+  std::array<ui::qt::ElidedLabel*, 10> values_{};
   QLabel* balance_ = nullptr;
   std::array<QPushButton*, 6> buttons_{};
   bool modifyAllowed_ = true;

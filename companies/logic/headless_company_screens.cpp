@@ -6,6 +6,14 @@ namespace orv::companies {
 
 namespace {
 
+// The typed date without blanks around it; "" for a blank date ("  -  -    ").
+std::string trimmedDate(const std::string& text) {
+  if (text.find_first_of("0123456789") == std::string::npos) return {};
+  const std::size_t b = text.find_first_not_of(' ');
+  const std::size_t e = text.find_last_not_of(' ');
+  return text.substr(b, e - b + 1);
+}
+
 class ProgressCopyMeter final : public CopyMeter {
  public:
   explicit ProgressCopyMeter(ui::Progress& p) : p_(p) {}
@@ -50,9 +58,15 @@ bool HeadlessCompanyScreens::editCompany(CompanyForm& form, char, const std::fun
     if (!typed) return false;
     v = *typed;
   }
-  auto date = ui_.askText("Fecha inicial", title, form.start.dtoc(), "99-99-9999");
-  if (!date) return false;
-  form.start = expr::Date::ctod(*date);
+  for (;;) {
+    auto date = ui_.askText("Fecha inicial", title, form.start.dtoc(), "99-99-9999");
+    if (!date) return false;
+    const std::string typed = trimmedDate(*date);
+    form.start = expr::Date::ctod(typed);
+    if (!form.start.isEmpty() || typed.empty()) break;
+    ui_.message("La fecha " + typed + " no existe.;Digite el día, el mes y el año de una fecha válida (DD-MM-AAAA).",
+                "Atención.....", ui::Icon::Warning);
+  }
   auto notes = ui_.askText("Observaciones", title, form.notes, "");
   if (!notes) return false;
   form.notes = *notes;

@@ -1,31 +1,27 @@
-// Starting a calculator.
+// Opening the calculator.
 #include "shell/screens/calculator.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include <QPointer>
 
 #include "shell/screens/calculator_dialog.h"
 
 namespace orv::shell {
 
-QString desktopCalculator()
+CalculatorDialog* openCalculator(QWidget* parent)
 {
-  for (const char* name : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
-    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (!path.isEmpty())
-      return path;
+  static QPointer<CalculatorDialog> open;
+  if (!open) {
+    open = new CalculatorDialog(parent);
+    open->setAttribute(Qt::WA_DeleteOnClose);
+  } else if (open->parentWidget() != parent) {
+    // Over the window in use now (a modal screen blocks windows it does not own).
+    const Qt::WindowFlags flags = open->windowFlags();
+    open->setParent(parent, flags);
   }
-  return {};
-}
-
-void openCalculator(QWidget* parent)
-{
-  const QString program = desktopCalculator();
-  if (!program.isEmpty() && QProcess::startDetached(program, {}))
-    return;
-  auto* calc = new CalculatorDialog(parent);
-  calc->setAttribute(Qt::WA_DeleteOnClose);
-  calc->show();
+  open->show();
+  open->raise();
+  open->activateWindow();
+  return open;
 }
 
 }  // namespace orv::shell

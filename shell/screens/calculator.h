@@ -1,19 +1,15 @@
-// Key F2 and the menu "&Calculadora": the desktop's calculator when one is
-// installed (gnome-calculator, kcalc, galculator, xcalc), else the small
-// calculator of the program.
+// Key F2 and the menu "&Calculadora": the program's own calculator, a
+// non-modal window over the active one, the same one raised again while it
+// is open.
 #pragma once
-
-#include <QString>
 
 class QWidget;
 
 namespace orv::shell {
 
-// The first desktop calculator found on the search path; empty when none.
-QString desktopCalculator();
+class CalculatorDialog;
 
-// Starts the desktop calculator, or opens the program's own (non-modal,
-// owned by `parent`).
-void openCalculator(QWidget* parent);
+// Opens the calculator (owned by `parent`), or brings the open one forward.
+CalculatorDialog* openCalculator(QWidget* parent);
 
 }  // namespace orv::shell

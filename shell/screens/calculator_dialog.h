@@ -1,6 +1,6 @@
-// The program's own calculator, for desktops without one: the four
-// operations on exact decimals, "C" to clear, "←" to erase a digit; keys
-// typed on the keyboard work as the buttons.
+// The program's calculator (F2, "&Calculadora"): the four operations on
+// exact decimals, "C" to clear, "←" to erase a digit; keys typed on the
+// keyboard work as the buttons.
 #pragma once
 
 #include <QDialog>

@@ -188,17 +188,23 @@ void UserEditorDialog::run(datastore::Session& s, QWidget* parent)
     s.ui.message(editor.status().message(), "Error.....", ui::Icon::Stop);
     return;
   }
-  {
-    UserEditorDialog dialog(s, **editor, parent);
-    dialog.exec();
+  int answer = -1;
+  for (;;) {
+    {
+      UserEditorDialog dialog(s, **editor, parent);
+      dialog.exec();  // "&Salir", Escape and the window's close button alike
+    }
+    if (!(*editor)->changed()) {
+      (*editor)->discard();
+      return;
+    }
+    ui::KBBELL(s.ui);
+    answer = s.ui.ask(kSaveSecurityQuestion, "Atención.....", {"  &Grabar  ", " &Cancelar "}, ui::Icon::Question);
+    // Only " &Cancelar " drops the changes: a question closed without an
+    // answer goes back to the editor with everything as it was.
+    if (answer >= 0)
+      break;
   }
-  if (!(*editor)->changed()) {
-    (*editor)->discard();
-    return;
-  }
-  ui::KBBELL(s.ui);
-  const int answer =
-      s.ui.ask(kSaveSecurityQuestion, "Atención.....", {"  &Grabar  ", " &Cancelar "}, ui::Icon::Question);
   if (answer != 0) {
     (*editor)->discard();
     return;

@@ -3,7 +3,9 @@
 // "Utilidades" categories), the rights list of the chosen group for the
 // user under the cursor ("Si" and "No" rows in their own colours; Enter or
 // double click flips a right), and "&Nuevo", "&Modificar", "&Baja",
-// "&Salir". Leaving with changes asks whether to save them.
+// "&Salir". Leaving with changes (by "&Salir", Escape or the window's close
+// button) asks whether to save them; closing that question without an
+// answer returns to the editor.
 #pragma once
 
 #include <QDialog>

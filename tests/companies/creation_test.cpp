@@ -117,6 +117,23 @@ TEST_F(CreationTest, CodesFollowTheLastOneAndSkipUnfinishedFolders) {
   EXPECT_EQ(testing::activity(dir_ / "EMP00010", "TERM1"), "S");
 }
 
+TEST(CompanyFormHeadless, AnImpossibleStartDateIsToldAndAskedAgain) {
+  ui::ScriptedUi ui;
+  for (int i = 0; i < 8; ++i) ui.pushText(i == 0 ? "ACME" : "1");
+  ui.pushText("31-02-2026");
+  ui.pushText("15-03-2026");
+  ui.pushText("");
+  HeadlessCompanyScreens screens(ui);
+  CompanyForm form = newCompanyForm("00001");
+  CompanyForm saved;
+  EXPECT_TRUE(screens.editCompany(form, 'I', [&](CompanyForm& f) {
+    saved = f;
+    return true;
+  }));
+  EXPECT_TRUE(ui.logContains("message|Atención.....|La fecha 31-02-2026 no existe."));
+  EXPECT_EQ(saved.start, *expr::Date::fromYmd(2026, 3, 15));
+}
+
 TEST_F(CreationTest, ABlankNameOrTaxIdSavesNothing) {
   const std::pair<const char*, const char*> cases[] = {{"", "900123456"}, {"ACME", "   "}};
   for (const auto& [name, nit] : cases) {

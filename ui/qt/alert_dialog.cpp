@@ -1,6 +1,7 @@
 #include "ui/qt/alert_dialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -58,6 +59,7 @@ AlertDialog::AlertDialog(const QString& text, const QString& title, const QStrin
       accept();
     });
     buttons_.append(b);
+    b->installEventFilter(this);
     row->addWidget(b);
   }
   row->addStretch();
@@ -67,8 +69,17 @@ AlertDialog::AlertDialog(const QString& text, const QString& title, const QStrin
   layout->addSpacing(8);
   layout->addLayout(row);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  installEventFilter(this);
   if (!buttons_.isEmpty())
     buttons_.first()->setFocus();
+}
+
+bool AlertDialog::eventFilter(QObject* watched, QEvent* event)
+{
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+      static_cast<QKeyEvent*>(event)->isAutoRepeat())
+    return true;
+  return QDialog::eventFilter(watched, event);
 }
 
 QPushButton* AlertDialog::button(int index) const

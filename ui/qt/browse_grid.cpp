@@ -94,6 +94,10 @@ void BrowseGrid::setSource(RowSource* source)
 void BrowseGrid::setColumns(std::vector<GridColumn> columns)
 {
   columns_ = std::move(columns);
+  for (const GridColumn& c : columns_)
+    if (c.isEditable && !c.write && c.elementIndex < 0)
+      qWarning("BrowseGrid: the editable column \"%s\" has no write; edits of it are dropped",
+               qPrintable(c.title));
   footers_.assign(columns_.size(), QString());
   model_->setColumns(&columns_);
   frozen_ = std::min(frozen_, static_cast<int>(columns_.size()));

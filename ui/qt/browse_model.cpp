@@ -2,6 +2,18 @@
 
 namespace orv::ui::qt {
 
+QString shownText(const QString& text, Qt::Alignment alignment)
+{
+  // Padding is no part of what a cell shows: a padded text that fits its
+  // column must not be cut with an ellipsis.
+  qsizetype from = 0, to = text.size();
+  if (!(alignment & Qt::AlignLeft))
+    while (from < to && text.at(from) == QLatin1Char(' ')) ++from;
+  if (!(alignment & Qt::AlignRight))
+    while (to > from && text.at(to - 1) == QLatin1Char(' ')) --to;
+  return from == 0 && to == text.size() ? text : text.mid(from, to - from);
+}
+
 BrowseModel::BrowseModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void BrowseModel::setColumns(const std::vector<GridColumn>* columns)
@@ -72,7 +84,7 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const
   const PageRow& r = pageRow(index.row());
   switch (role) {
     case Qt::DisplayRole:
-      return r.texts.value(index.column());
+      return shownText(r.texts.value(index.column()), alignment(index.column(), index.row()));
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(alignment(index.column(), index.row()));
     case Qt::ForegroundRole:

@@ -25,6 +25,10 @@ struct PageRow {
   RowColors colors;
 };
 
+// A cell's text as shown: without the padding on the side it is aligned to
+// (trailing blanks of left-aligned texts, leading blanks of right-aligned numbers).
+QString shownText(const QString& text, Qt::Alignment alignment);
+
 class BrowseModel final : public QAbstractTableModel {
   Q_OBJECT
 

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
+#include "ui/qt/alert_dialog.h"
 #include "ui/qt/cell_format.h"
 #include "ui/qt/qt_text.h"
 
@@ -38,6 +41,7 @@ PictureLineEdit::PictureLineEdit(QWidget* parent) : QLineEdit(parent)
 {
   setContextMenuPolicy(Qt::NoContextMenu);
   setDragEnabled(false);
+  setAcceptDrops(false);  // dropped text would bypass the picture
   setAttribute(Qt::WA_InputMethodEnabled, true);
   rebuildMask();
   showValue();
@@ -89,7 +93,7 @@ expr::Value PictureLineEdit::value() const
 QSize PictureLineEdit::sizeHint() const
 {
   QSize s = QLineEdit::sizeHint();
-  const int chars = std::max(2, editor_.mask().length() + 1);
+  const int chars = std::clamp(editor_.mask().length() + 1, 2, kMaxShownChars);
   const QMargins m = textMargins() + contentsMargins();
   s.setWidth(fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('W'))) * 3 / 4 + m.left() + m.right() + 8);
   return s;
@@ -109,10 +113,12 @@ void PictureLineEdit::showBuffer()
   const QString& b = editor_.buffer();
   if (text() != b)
     setText(b);
-  if (editor_.clearPending() && hasFocus())
-    selectAll();
-  else
+  if (editor_.hasSelection() && hasFocus()) {
+    setSelection(editor_.anchor(), editor_.cursor() - editor_.anchor());
+  } else {
+    deselect();
     setCursorPosition(editor_.cursor());
+  }
 }
 
 void PictureLineEdit::showValue()
@@ -123,11 +129,50 @@ void PictureLineEdit::showValue()
   setCursorPosition(0);
 }
 
+std::optional<expr::Value> PictureLineEdit::typedValue() const
+{
+  if (editing_ && editor_.modified())
+    return editor_.value();
+  return value_;
+}
+
+QString PictureLineEdit::refusalText() const
+{
+  if (typedValue())
+    return {};
+  if (kind_ != FieldKind::Date)
+    return QStringLiteral("El valor digitado no es válido.");
+  const PictureMask& mask = editor_.mask();
+  const QString& b = editor_.buffer();
+  int positions = 0, digits = 0;
+  for (int p = 0; p < mask.length() && p < b.size(); ++p) {
+    if (!mask.isEditable(p))
+      continue;
+    ++positions;
+    if (b.at(p).isDigit())
+      ++digits;
+  }
+  const QString typed = b.trimmed();
+  const QString form = positions == 6 ? QStringLiteral("DD-MM-AA") : QStringLiteral("DD-MM-AAAA");
+  const QString what = digits == positions ? QStringLiteral("La fecha %1 no existe.").arg(typed)
+                                       : QStringLiteral("La fecha %1 está incompleta.").arg(typed);
+  return what + QStringLiteral("\nDigite el día, el mes y el año de una fecha válida (%1).").arg(form);
+}
+
+void PictureLineEdit::tellRefusal()
+{
+  const QString text = refusalText();
+  if (!text.isEmpty())
+    AlertDialog::run(text, QStringLiteral("Atención....."), {QStringLiteral("&Ok")}, Icon::Warning, window());
+}
+
 bool PictureLineEdit::commit()
 {
-  std::optional<expr::Value> v = editing_ && editor_.modified() ? editor_.value() : value_;
-  if (!v)
+  std::optional<expr::Value> v = typedValue();
+  if (!v) {
+    tellRefusal();
     return false;
+  }
   if (validation_ && !validation_(*v))
     return false;
   value_ = *v;
@@ -173,6 +218,7 @@ void PictureLineEdit::focusInEvent(QFocusEvent* event)
   if (refocusTarget() == this)
     refocusTarget() = nullptr;
   setFocusLook(true);
+  mouseEntry_ = event->reason() == Qt::MouseFocusReason;
   if (!editing_)
     beginEditing();
   else
@@ -194,6 +240,23 @@ void PictureLineEdit::focusOutEvent(QFocusEvent* event)
       value_ = *v;
     editing_ = false;
     showValue();
+    return;
+  }
+  if (!typedValue()) {
+    // An impossible value: the focus comes back first, then the message
+    // says why, so the field is ready for the correction.
+    refocusTarget() = this;
+    QTimer::singleShot(0, this, [this] {
+      setFocus(Qt::OtherFocusReason);
+      if (refocusTarget() == this)
+        refocusTarget() = nullptr;
+      if (!isVisible())
+        return;
+      tellRefusal();
+      // Back to the field for the correction once the message is closed.
+      activateWindow();
+      setFocus(Qt::OtherFocusReason);
+    });
     return;
   }
   if (!commit()) {
@@ -218,11 +281,25 @@ void PictureLineEdit::typeText(const QString& text)
 bool PictureLineEdit::handleEditingKey(QKeyEvent* event)
 {
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  const auto move = [&](void (PictureEditor::*step)()) {
+    if (!shift) {
+      (editor_.*step)();
+      return;
+    }
+    // Shift extends the selection from where it started.
+    const int anchor = editor_.anchor();
+    PictureEditor probe = editor_;
+    probe.clearSelection();
+    (probe.*step)();
+    // Shift+End selects through the last character even in a full field.
+    editor_.select(anchor, step == &PictureEditor::end ? probe.contentEnd() : probe.cursor());
+  };
   switch (event->key()) {
-    case Qt::Key_Left: editor_.left(); break;
-    case Qt::Key_Right: editor_.right(); break;
-    case Qt::Key_Home: editor_.home(); break;
-    case Qt::Key_End: editor_.end(); break;
+    case Qt::Key_Left: move(&PictureEditor::left); break;
+    case Qt::Key_Right: move(&PictureEditor::right); break;
+    case Qt::Key_Home: move(&PictureEditor::home); break;
+    case Qt::Key_End: move(&PictureEditor::end); break;
     case Qt::Key_Backspace: editor_.backspace(); break;
     case Qt::Key_Delete: editor_.deleteChar(); break;
     case Qt::Key_Insert:
@@ -235,13 +312,29 @@ bool PictureLineEdit::handleEditingKey(QKeyEvent* event)
       if (!ctrl) return false;
       editor_.clearToEnd();
       break;
+    case Qt::Key_T:
+      if (!ctrl) return false;
+      editor_.deleteWord();
+      break;
+    case Qt::Key_U:
+      if (!ctrl) return false;
+      editor_.undo();
+      break;
+    case Qt::Key_A:
+      if (!ctrl) return false;
+      editor_.selectAll();
+      break;
     case Qt::Key_V:
       if (!ctrl) return false;
       typeText(QApplication::clipboard()->text());
       break;
     case Qt::Key_C:
+    case Qt::Key_X:
       if (!ctrl) return false;
-      QApplication::clipboard()->setText(text().trimmed());
+      QApplication::clipboard()->setText(editor_.hasSelection() ? editor_.selectedText().trimmed()
+                                                                : text().trimmed());
+      if (event->key() == Qt::Key_X && editor_.hasSelection())
+        editor_.deleteChar();
       break;
     default: return false;
   }
@@ -257,6 +350,7 @@ void PictureLineEdit::keyPressEvent(QKeyEvent* event)
   }
   if (!editing_)
     beginEditing();
+  mouseEntry_ = false;
   switch (event->key()) {
     case Qt::Key_Escape:
       revert();
@@ -309,13 +403,58 @@ void PictureLineEdit::mousePressEvent(QMouseEvent* event)
     QLineEdit::mousePressEvent(event);
     return;
   }
-  editor_.setCursor(cursorPositionAt(event->position().toPoint()));
+  if (!editing_)
+    beginEditing();
+  const bool entering = std::exchange(mouseEntry_, false);
+  dragging_ = false;
+  pressPoint_ = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    const int pos = cursorPositionAt(pressPoint_);
+    if (event->modifiers() & Qt::ShiftModifier)
+      editor_.select(editor_.anchor(), pos);
+    else if (!(entering && editor_.clearPending()))
+      editor_.click(pos);
+    // The click that brings the focus into a field that clears on the first
+    // key keeps its content selected: what is typed replaces it.
+  }
   showBuffer();
   event->accept();
 }
 
-void PictureLineEdit::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void PictureLineEdit::mouseMoveEvent(QMouseEvent* event)
+{
+  event->accept();
+  if (!hasFocus() || isReadOnly() || !editing_ || !(event->buttons() & Qt::LeftButton))
+    return;
+  const QPoint at = event->position().toPoint();
+  if (!dragging_ && (at - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+    return;
+  if (!dragging_) {
+    dragging_ = true;
+    editor_.click(cursorPositionAt(pressPoint_));
+  }
+  editor_.select(editor_.anchor(), cursorPositionAt(at));
+  showBuffer();
+}
 
-void PictureLineEdit::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void PictureLineEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+  // Nothing reaches the text but through the picture (no middle-button paste).
+  dragging_ = false;
+  event->accept();
+}
+
+void PictureLineEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+  if (!hasFocus() || isReadOnly()) {
+    QLineEdit::mouseDoubleClickEvent(event);
+    return;
+  }
+  if (!editing_)
+    beginEditing();
+  editor_.selectAll();
+  showBuffer();
+  event->accept();
+}
 
 }  // namespace orv::ui::qt

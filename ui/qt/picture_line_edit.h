@@ -3,11 +3,20 @@
 // clearing, upper case, digit positions, separators, dates typed
 // DD-MM-YYYY). The field with the focus has a pale blue background.
 //
+// Entering the field by Tab or by a click arms the picture's first-key
+// rule: a field that clears on the first key ("@K", every number) shows its
+// content selected, and the first character typed starts it afresh at its
+// first position wherever the click put the cursor; in other fields a click
+// puts the cursor where it landed, but never past what is typed. Ctrl+A
+// selects all; a drag of the mouse selects part; typing replaces the
+// selection.
+//
 // Leaving the field (Tab, Enter, a click elsewhere in the window) commits
-// the typed value: an impossible value (a bad date) or a refusal of the
-// validation keeps the focus in the field. Escape puts back the value the
-// field had and lets the dialog handle the key. Buttons that must not run
-// the validation (a "Cancelar") are marked with skipValidationOn().
+// the typed value: an impossible value (a bad date, told in a message) or a
+// refusal of the validation keeps the focus in the field, which stays fully
+// editable. Escape puts back the value the field had and lets the dialog
+// handle the key. Buttons that must not run the validation (a "Cancelar")
+// are marked with skipValidationOn().
 #pragma once
 
 #include <QLineEdit>
@@ -45,8 +54,12 @@ class PictureLineEdit : public QLineEdit {
   void setEnterMovesFocus(bool on) { enterMovesFocus_ = on; }
 
   // Commits the typed value and runs the validation; false when refused
-  // (the field stays in editing).
+  // (the field stays in editing). A buffer that holds no value (an
+  // impossible or incomplete date) is refused with a message saying why.
   bool commit();
+  // Why the buffer holds no value ("La fecha 31-02-2026 no existe. ..."),
+  // empty when it holds one.
+  QString refusalText() const;
   // Drops what was typed.
   void revert();
 
@@ -54,7 +67,10 @@ class PictureLineEdit : public QLineEdit {
   static void skipValidationOn(QWidget* widget);
   static QColor focusColor();
 
+  // As wide as the picture, up to kMaxShownChars characters: a longer
+  // field scrolls inside its box instead of widening its window.
   QSize sizeHint() const override;
+  static constexpr int kMaxShownChars = 48;
 
  signals:
   // A value was committed (changed or not) and accepted.
@@ -68,6 +84,7 @@ class PictureLineEdit : public QLineEdit {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void rebuildMask();
@@ -77,6 +94,8 @@ class PictureLineEdit : public QLineEdit {
   void typeText(const QString& text);
   bool handleEditingKey(QKeyEvent* event);
   void setFocusLook(bool focused);
+  void tellRefusal();
+  std::optional<expr::Value> typedValue() const;
 
   PictureEditor editor_;
   expr::Value value_;
@@ -86,6 +105,9 @@ class PictureLineEdit : public QLineEdit {
   int decimals_ = 0;
   bool editing_ = false;
   bool focusLook_ = false;
+  bool mouseEntry_ = false;  // the focus came with a click not yet handled
+  bool dragging_ = false;
+  QPoint pressPoint_;
   bool enterMovesFocus_ = true;
   Validation validation_;
   QPalette normalPalette_;

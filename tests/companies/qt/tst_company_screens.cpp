@@ -1,6 +1,7 @@
 // The company screens with their Qt dialogs: the form (refused save keeps it
 // open, "&Cancelar" saves nothing), the picker, and a creation, a selection
 // and a file copy run through the dialogs, with the copy dialog's lines.
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -13,6 +14,8 @@
 #include "companies/screens/copy_files_dialog.h"
 #include "companies/screens/qt_company_screens.h"
 #include "tests/companies/company_test_support.h"
+#include "tests/ui/qt/field_keys.h"
+#include "tests/ui/qt/modal_helper.h"
 #include "ui/qt/array_grid.h"
 #include "ui/qt/picture_line_edit.h"
 
@@ -77,6 +80,46 @@ class TestCompanyScreens : public QObject {
     QCOMPARE(form.name, std::string("ACME LTDA"));
     QCOMPARE(form.email, std::string("Ventas@Acme.co"));
     QCOMPARE(form.folder, std::string("EMP00001"));
+  }
+
+  void impossibleStartDateIsToldAndCorrected() {
+    CompanyForm form = newCompanyForm("00001");
+    CompanyFormDialog dialog(form, [](CompanyForm&) { return true; });
+    QString told;
+    QTimer::singleShot(0, &dialog, [&] {
+      struct Closer {  // whatever a failed check leaves open
+        CompanyFormDialog& d;
+        ~Closer() {
+          if (d.isVisible()) d.done(QDialog::Rejected);
+        }
+      } closer{dialog};
+      QApplication::setActiveWindow(&dialog);
+      QVERIFY(QTest::qWaitForWindowActive(&dialog));
+      // The form fits a 1024x768 screen.
+      QVERIFY(dialog.width() <= 1024 && dialog.height() <= 740);
+      typeInto(&dialog, "Nombre/Razón Social", QStringLiteral("acme"));
+      typeInto(&dialog, "CC/Nit", QStringLiteral("900123"));
+      ui::qt::PictureLineEdit* date = dialog.field(QStringLiteral("Fecha inicial"));
+      ui::qt::PictureLineEdit* mail = dialog.field(QStringLiteral("E-mail"));
+      QTest::mouseClick(date, Qt::LeftButton, {}, ui::qt::test::pointBefore(date, 0));
+      QTRY_VERIFY(date->hasFocus());
+      QTest::keyClicks(date, QStringLiteral("31022026"));
+      // Leaving by a click elsewhere: the message, and the date keeps the focus.
+      ui::qt::test::whenAlert([&](QWidget* box) {
+        if (auto* text = box->findChild<QLabel*>(QStringLiteral("alertText"))) told = text->text();
+        ui::qt::test::buttonByCaption(box, QStringLiteral("&Ok"))->click();
+      });
+      QTest::mouseClick(mail, Qt::LeftButton, {}, ui::qt::test::pointBefore(mail, 0));
+      QTRY_VERIFY(!told.isEmpty());
+      QTRY_VERIFY(date->hasFocus());
+      // Typing goes into the date again.
+      ui::qt::test::typeScript(date, QStringLiteral("{Home}28"));
+      dialog.acceptButton()->click();
+    });
+    dialog.run();
+    QVERIFY2(told.contains(QStringLiteral("31-02-2026 no existe")), qPrintable(told));
+    QVERIFY(dialog.saved());
+    QCOMPARE(form.start, *expr::Date::fromYmd(2026, 2, 28));
   }
 
   void cancelSavesNothing() {

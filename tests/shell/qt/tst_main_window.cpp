@@ -2,6 +2,9 @@
 // maintenance refusal, screens opened by name, the closing question and the
 // terminal name in the message bar.
 #include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -12,6 +15,8 @@
 #include "shell/logic/screen_dispatch.h"
 #include "shell/logic/terminal_identity.h"
 #include "shell/screens/button_panel.h"
+#include "shell/screens/calculator_dialog.h"
+#include "shell/screens/global_keys.h"
 #include "shell/screens/main_window.h"
 #include "shell/screens/message_bar.h"
 #include "shell/screens/popup_menu.h"
@@ -229,6 +234,41 @@ class TestMainWindow : public QObject {
     QVERIFY(t.ui.logContains("ask|Seleccione su opción|Desea terminar su sesión ?"));
     t.ui.pushButton("Si");
     QVERIFY(w.close());
+  }
+
+  void f2OpensTheProgramsCalculator()
+  {
+    // A desktop calculator on the search path is not what F2 opens.
+    QTemporaryDir bin;
+    for (const char* name : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
+      QFile f(bin.filePath(QString::fromLatin1(name)));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("#!/bin/sh\nexit 0\n");
+      f.close();
+      f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+
+    testing::ShellSession t;
+    GlobalKeys keys(*t.s);
+    keys.install();
+    QWidget screen;
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QTest::keyClick(&screen, Qt::Key_F2);
+    qputenv("PATH", path);
+    auto* calc = screen.findChild<CalculatorDialog*>();
+    QVERIFY(calc);
+    QTRY_VERIFY(calc->isVisible());
+    QCOMPARE(calc->windowTitle(), QStringLiteral("Calculadora"));
+    QTest::keyClicks(calc, QStringLiteral("12+3="));
+    QCOMPARE(calc->display(), QStringLiteral("15"));
+    // F2 again brings the same one forward.
+    QTest::keyClick(&screen, Qt::Key_F2);
+    QCOMPARE(screen.findChildren<CalculatorDialog*>().size(), 1);
+    calc->close();
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QTest>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "expr/value.h"
@@ -22,6 +23,14 @@ inline void typeScript(QWidget* w, const QString& script)
       const QString name = script.mid(i + 1, close - i - 1);
       if (name == QLatin1String("ClearToEnd"))
         QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+      else if (name == QLatin1String("SelectAll"))
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+      else if (name == QLatin1String("Undo"))
+        QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+      else if (name == QLatin1String("ShiftEnd"))
+        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+      else if (name == QLatin1String("ShiftLeft"))
+        QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
       else
         QTest::keyClick(w, keys.value(name));
       i = close;
@@ -29,6 +38,19 @@ inline void typeScript(QWidget* w, const QString& script)
       QTest::keyClicks(w, QString(script.at(i)));
     }
   }
+}
+
+// A point inside `field` where a click puts the cursor before character
+// `index` (index -1: past the end of the text, in the field's blank tail).
+inline QPoint pointBefore(QLineEdit* field, int index)
+{
+  const int y = field->height() / 2;
+  if (index < 0)
+    return {field->width() - 4, y};
+  for (int x = 1; x < field->width(); ++x)
+    if (field->cursorPositionAt(QPoint(x, y)) >= index)
+      return {x, y};
+  return {field->width() - 4, y};
 }
 
 // "T:text", "N:1234.50", "D:15-08-2008" (empty after the colon: the empty date).

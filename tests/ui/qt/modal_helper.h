@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "ui/qt/alert_dialog.h"
+
 namespace orv::ui::qt::test {
 
 inline void whenModal(std::function<void(QWidget*)> action)
@@ -21,6 +23,23 @@ inline void whenModal(std::function<void(QWidget*)> action)
     timer->stop();
     timer->deleteLater();
     action(modal);
+  });
+  timer->start();
+}
+
+// The same for the next alert or question box (AlertDialog) to come up,
+// whatever other modal dialog is up meanwhile.
+inline void whenAlert(std::function<void(QWidget*)> action)
+{
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action)] {
+    auto* box = qobject_cast<orv::ui::qt::AlertDialog*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+      return;
+    timer->stop();
+    timer->deleteLater();
+    action(box);
   });
   timer->start();
 }

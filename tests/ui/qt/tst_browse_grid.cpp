@@ -88,6 +88,7 @@ class TstBrowseGrid : public QObject {
   void arrayCellStoresTypedValue();
   void typedKeyStartsEditing();
   void footersAndRowColours();
+  void paddingIsNotShown();
   void frozenColumnsStay();
   void sortMarkAndActivation();
   void refreshFollowsChanges();
@@ -387,6 +388,27 @@ void TstBrowseGrid::keyScale()
   QVERIFY2(std::abs(p - position) < 0.02, qPrintable(QString::number(p)));
   const QString back = QString::fromStdString(scale.keyAt(p));
   QVERIFY2(std::abs(scale.position(back.toStdString()) - p) < 0.001, qPrintable(back));
+}
+
+void TstBrowseGrid::paddingIsNotShown()
+{
+  // Fields come padded to their width: the cell shows the text, not the
+  // blanks, so a name that fits its column is not cut with "...".
+  ArrayGrid grid;
+  grid.setColumns({GridColumn::element(QStringLiteral("NOMBRE"), 0),
+                   GridColumn::element(QStringLiteral("Saldo"), 1).withPicture(QStringLiteral("99,999,999,999.99"))});
+  grid.setRows({{Value("ALMACEN LA ESQUINA" + std::string(22, ' ')), Value(Number::fromScaled(12345, 2))}});
+  grid.resize(500, 200);
+  grid.show();
+  const QFontMetrics fm(grid.view()->font());
+  const QModelIndex name = grid.model()->index(0, 0);
+  const QModelIndex amount = grid.model()->index(0, 1);
+  QCOMPARE(name.data().toString(), QStringLiteral("ALMACEN LA ESQUINA"));
+  QCOMPARE(amount.data().toString(), QStringLiteral("123.45"));
+  // A column just wide enough for the name shows it whole.
+  const int width = fm.horizontalAdvance(QStringLiteral("ALMACEN LA ESQUINA")) + 16;
+  grid.view()->setColumnWidth(0, width);
+  QCOMPARE(fm.elidedText(name.data().toString(), Qt::ElideRight, width - 8), QStringLiteral("ALMACEN LA ESQUINA"));
 }
 
 QTEST_MAIN(TstBrowseGrid)
