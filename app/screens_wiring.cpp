@@ -3,6 +3,7 @@
 
 #ifndef ORV_NO_GUI
 #include "accounts/screens/register_accounts_screens.h"
+#include "backup/screens/qt_backup_screens.h"
 #include "companies/screens/qt_company_screens.h"
 #include "numbering/screens/numbering_screens.h"
 #include "shell/screens/register_screens.h"
@@ -18,6 +19,7 @@ void registerAllScreens(datastore::Session& s) {
   companies::registerCompanyScreens(s);
   numbering::registerNumberingScreens(s);
   accounts::registerAccountsScreens(s);
+  backup::registerBackupScreens(s);
 #endif
 }
 

@@ -2,6 +2,7 @@
 #include "app/session_wiring.h"
 
 #include "accounts/logic/accounts_functions.h"
+#include "backup/logic/backup_functions.h"
 #include "companies/logic/companies_functions.h"
 #include "datastore/logic/script_functions.h"
 #include "datastore/logic/session.h"
@@ -18,6 +19,7 @@ void registerSessionFunctions(datastore::Session& s) {
   numbering::registerNumberingFunctions(s);
   companies::registerCompanyFunctions(s);
   accounts::registerAccountsFunctions(s);
+  backup::registerBackupFunctions(s);
 }
 
 }  // namespace orv::app
