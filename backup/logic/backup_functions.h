@@ -6,7 +6,7 @@
 //   FWBACRES()                       -> .T. when BACKUP.LST exists
 //   SCANDAT(folder)                  -> {list lines, total bytes}
 //   ATREE(folder)                    -> the folder's subfolders, relative
-//   FILESEARCH(folder, mask)         -> the file names matching
+//   FILESEARCH(folder, mask [, sub]) -> the file names matching, in a subfolder
 //   FCOMPRIME(folder)                -> .T. when the archive was made, verified and kept
 //   ZIPFILES(archive, folder, files) -> .T. when packed
 //   FSAVEFILE(folder, destination [, pieceSize]) -> .T. when saved and verified

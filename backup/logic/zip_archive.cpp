@@ -296,27 +296,33 @@ bool zipLooksComplete(const fs::path& file) {
   struct stat st{};
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0) return false;
   const auto len = static_cast<std::uint64_t>(st.st_size);
-  constexpr std::uint64_t kEnd = 22, kLocator = 20;
-  unsigned char end[kEnd];
-  if (len < kEnd || ::pread(f.fd, end, kEnd, static_cast<off_t>(len - kEnd)) != static_cast<ssize_t>(kEnd))
+  constexpr std::uint64_t kEnd = 22, kLocator = 20, kMaxComment = 65535;
+  if (len < kEnd) return false;
+  // The end record, followed by nothing but its comment.
+  const std::uint64_t from = len > kEnd + kMaxComment ? len - kEnd - kMaxComment : 0;
+  std::vector<unsigned char> tail(static_cast<std::size_t>(len - from));
+  if (::pread(f.fd, tail.data(), tail.size(), static_cast<off_t>(from)) != static_cast<ssize_t>(tail.size()))
     return false;
-  if (le(end, 4) != 0x06054b50 || le(end + 20, 2) != 0) return false;  // our archives carry no comment
-  const std::uint64_t cdSize = le(end + 12, 4), cdOffset = le(end + 16, 4);
-  if (cdSize != 0xFFFFFFFFu && cdOffset != 0xFFFFFFFFu && le(end + 8, 2) != 0xFFFF)
-    return cdOffset + cdSize == len - kEnd;
-  // ZIP64: the locator before the end record points at the ZIP64 end record.
-  unsigned char loc[kLocator];
-  if (len < kEnd + kLocator ||
-      ::pread(f.fd, loc, kLocator, static_cast<off_t>(len - kEnd - kLocator)) != static_cast<ssize_t>(kLocator) ||
-      le(loc, 4) != 0x07064b50)
-    return false;
-  const std::uint64_t z64 = le(loc + 8, 8);
-  unsigned char rec[56];
-  if (z64 + sizeof rec > len || ::pread(f.fd, rec, sizeof rec, static_cast<off_t>(z64)) != static_cast<ssize_t>(sizeof rec) ||
-      le(rec, 4) != 0x06064b50)
-    return false;
-  const std::uint64_t recordEnd = z64 + 12 + le(rec + 4, 8);
-  return recordEnd + kLocator + kEnd == len && le(rec + 48, 8) + le(rec + 40, 8) == z64;
+  for (std::uint64_t pos = len - kEnd + 1; pos-- > from;) {
+    const unsigned char* end = tail.data() + (pos - from);
+    if (le(end, 4) != 0x06054b50 || pos + kEnd + le(end + 20, 2) != len) continue;
+    const std::uint64_t cdSize = le(end + 12, 4), cdOffset = le(end + 16, 4);
+    if (cdSize != 0xFFFFFFFFu && cdOffset != 0xFFFFFFFFu && le(end + 8, 2) != 0xFFFF) return cdOffset + cdSize == pos;
+    // ZIP64: the locator before the end record points at the ZIP64 end record.
+    unsigned char loc[kLocator];
+    if (pos < kLocator ||
+        ::pread(f.fd, loc, kLocator, static_cast<off_t>(pos - kLocator)) != static_cast<ssize_t>(kLocator) ||
+        le(loc, 4) != 0x07064b50)
+      return false;
+    const std::uint64_t z64 = le(loc + 8, 8);
+    unsigned char rec[56];
+    if (z64 + sizeof rec > len ||
+        ::pread(f.fd, rec, sizeof rec, static_cast<off_t>(z64)) != static_cast<ssize_t>(sizeof rec) ||
+        le(rec, 4) != 0x06064b50)
+      return false;
+    return z64 + 12 + le(rec + 4, 8) + kLocator == pos && le(rec + 48, 8) + le(rec + 40, 8) == z64;
+  }
+  return false;
 }
 
 ZipReader::~ZipReader() {

@@ -28,8 +28,9 @@ struct zip;
 
 namespace orv::backup {
 
-// The deflate level of backups: the fastest level. Tables compress well at
-// any level; the higher ones cost several times the time for a few percent.
+// The deflate level of backups: the fastest. Tables compress well at any
+// level: in the benchmark's books level 1 leaves 9.7 % of the bytes and the
+// usual level 6 7.3 %, for 1.6 to 1.8 times the time of the backup.
 inline constexpr int kDeflateLevel = 1;
 // Files are read, copied and compared in blocks of this size.
 inline constexpr std::size_t kBlockSize = 64000;
@@ -64,9 +65,9 @@ tables::Status verifyZip(const std::filesystem::path& archive, const std::vector
 // The CRC-32 of a byte block continuing `crc` (0 to start).
 std::uint32_t crc32Of(std::uint32_t crc, const void* data, std::size_t n);
 
-// Whether a file ends with a complete ZIP end record whose central
-// directory ends exactly where the record begins: the last piece of a
-// split archive has been joined (or the file was never split).
+// Whether a file ends with a complete ZIP end record (and its comment)
+// whose central directory ends exactly where the record begins: the last
+// piece of a split archive has been joined (or the file was never split).
 bool zipLooksComplete(const std::filesystem::path& file);
 
 // One entry of an archive being restored.

@@ -4,6 +4,7 @@
 // medium out of sequence asked for again), the tenth piece, and a set that
 // would need more pieces than names exist.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include "backup/logic/backup_meter.h"
 #include "backup/logic/pieces.h"
@@ -92,6 +93,19 @@ TEST_F(PiecesTest, ThreeAndAHalfMegabytesMakeThreeDiskettePiecesThatJoinBack) {
   fs::remove(dir_ / "dest" / "EMP00001.PK3");
   EXPECT_FALSE(FDISKETTE(ui, fixedDisk(), dir_ / "dest" / "EMP00001.PK1", dir_ / "joined", meter_));
   EXPECT_TRUE(ui.logContains("Falta la parte EMP00001.PK3 de la copia."));
+}
+
+TEST_F(PiecesTest, AnArchiveWithACommentIsComplete) {
+  const fs::path archive = archiveOf(1000);
+  int err = 0;
+  zip_t* za = zip_open(archive.c_str(), 0, &err);
+  ASSERT_NE(za, nullptr);
+  const std::string comment = "Copia hecha por otro programa";
+  ASSERT_EQ(zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size())), 0);
+  ASSERT_EQ(zip_close(za), 0);
+  EXPECT_TRUE(zipLooksComplete(archive));
+  fs::resize_file(archive, fs::file_size(archive) - 1);
+  EXPECT_FALSE(zipLooksComplete(archive));
 }
 
 TEST_F(PiecesTest, RemovableMediaAreAskedForPieceByPiece) {
