@@ -208,9 +208,9 @@ MaintenanceRun runHeldMaintenance(Session& s) {
   }
   out.ran = true;
   auto run = [&](const char* text, const char* title, PassOutcome (*pass)(Session&, ui::Progress&)) {
-    PassOutcome pass_out;
-    s.ui.runWithProgress(text, title, [&](ui::Progress& p) { pass_out = pass(s, p); });
-    if (!pass_out.completed) out.errors.push_back(pass_out.table + ": " + pass_out.error);
+    PassOutcome outcome;
+    s.ui.runWithProgress(text, title, [&](ui::Progress& p) { outcome = pass(s, p); });
+    if (!outcome.completed) out.errors.push_back(outcome.table + ": " + outcome.error);
   };
   run("Procesando datos...", "Por favor espere", INIBASES);
   run("Procesando datos...", "Por favor espere.....", PACKBASES);
