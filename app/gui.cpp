@@ -17,6 +17,7 @@
 #include "app/screens_wiring.h"
 #include "app/session_wiring.h"
 #include "app/wiring.h"
+#include "backup/logic/backup.h"
 #include "datastore/logic/program_setup.h"
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
@@ -57,6 +58,10 @@ int runGui(int argc, char** argv) {
   ui::qt::QtUi ui;
   datastore::Session session(rt, ws, ui, dir);
   if (tables::Status st = datastore::initializeProgramDirectory(session); !st) {
+    std::cerr << "orvanex: " << st.message() << '\n';
+    return 2;
+  }
+  if (tables::Status st = backup::installBackupList(dir); !st) {
     std::cerr << "orvanex: " << st.message() << '\n';
     return 2;
   }

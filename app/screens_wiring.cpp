@@ -4,6 +4,7 @@
 #ifndef ORV_NO_GUI
 #include "accounts/screens/register_accounts_screens.h"
 #include "cheques/screens/register_cheque_screens.h"
+#include "backup/screens/qt_backup_screens.h"
 #include "companies/screens/qt_company_screens.h"
 #include "numbering/screens/numbering_screens.h"
 #include "shell/screens/register_screens.h"
@@ -20,6 +21,7 @@ void registerAllScreens(datastore::Session& s) {
   numbering::registerNumberingScreens(s);
   accounts::registerAccountsScreens(s);
   cheques::registerChequeScreens(s);
+  backup::registerBackupScreens(s);
 #endif
 }
 

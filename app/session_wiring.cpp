@@ -3,6 +3,7 @@
 
 #include "accounts/logic/accounts_functions.h"
 #include "cheques/logic/cheque_functions.h"
+#include "backup/logic/backup_functions.h"
 #include "companies/logic/companies_functions.h"
 #include "datastore/logic/script_functions.h"
 #include "datastore/logic/session.h"
@@ -20,6 +21,7 @@ void registerSessionFunctions(datastore::Session& s) {
   companies::registerCompanyFunctions(s);
   accounts::registerAccountsFunctions(s);
   cheques::registerChequeFunctions(s);
+  backup::registerBackupFunctions(s);
 }
 
 }  // namespace orv::app

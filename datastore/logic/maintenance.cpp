@@ -197,35 +197,40 @@ std::string INDEXA(Session& s, std::string_view tablePath, std::string_view inde
   return st ? std::string() : st.toString();
 }
 
+MaintenanceRun runHeldMaintenance(Session& s) {
+  MaintenanceRun out;
+  RecoveryReport journals = recoverCompanyPostings(s, s.companyFolder());
+  if (journals.failed > 0 || journals.running > 0) {
+    s.ui.message("Hay contabilizaciones pendientes que no se pudieron completar; el mantenimiento no continúa." +
+                     joinLines(journals.lines),
+                 "Atención.....", ui::Icon::Stop);
+    return out;
+  }
+  out.ran = true;
+  auto run = [&](const char* text, const char* title, PassOutcome (*pass)(Session&, ui::Progress&)) {
+    PassOutcome outcome;
+    s.ui.runWithProgress(text, title, [&](ui::Progress& p) { outcome = pass(s, p); });
+    if (!outcome.completed) out.errors.push_back(outcome.table + ": " + outcome.error);
+  };
+  run("Procesando datos...", "Por favor espere", INIBASES);
+  run("Procesando datos...", "Por favor espere.....", PACKBASES);
+  run("Reindexando datos...", "Por favor espere.....", INDEXBASES);
+  if (!out.errors.empty())
+    s.ui.message("El mantenimiento terminó con errores:" + joinLines(out.errors) + ";Detalles en " +
+                     s.log.file().filename().string(),
+                 "Atención.....", ui::Icon::Warning);
+  return out;
+}
+
 bool AUTOMANTEN(Session& s) {
   int answer = s.ui.ask("Proceder con Automantenimiento General ?", "Atención", {"&Continuar", " &Salir  "},
                         ui::Icon::Question);
   if (answer != 0) return false;
   int handle = VERIFUSUA(s);
   if (handle == kNoSemaphore || handle == kOthersActive) return false;
-  RecoveryReport journals = recoverCompanyPostings(s, s.companyFolder());
-  if (journals.failed > 0 || journals.running > 0) {
-    SEMUNLOCK(s, handle);
-    s.ui.message("Hay contabilizaciones pendientes que no se pudieron completar; el mantenimiento no continúa." +
-                     joinLines(journals.lines),
-                 "Atención.....", ui::Icon::Stop);
-    return false;
-  }
-  std::vector<std::string> errors;
-  auto run = [&](const char* text, const char* title, PassOutcome (*pass)(Session&, ui::Progress&)) {
-    PassOutcome out;
-    s.ui.runWithProgress(text, title, [&](ui::Progress& p) { out = pass(s, p); });
-    if (!out.completed) errors.push_back(out.table + ": " + out.error);
-  };
-  run("Procesando datos...", "Por favor espere", INIBASES);
-  run("Procesando datos...", "Por favor espere.....", PACKBASES);
-  run("Reindexando datos...", "Por favor espere.....", INDEXBASES);
+  const MaintenanceRun run = runHeldMaintenance(s);
   SEMUNLOCK(s, handle);
-  if (!errors.empty())
-    s.ui.message("El mantenimiento terminó con errores:" + joinLines(errors) + ";Detalles en " +
-                     s.log.file().filename().string(),
-                 "Atención.....", ui::Icon::Warning);
-  return true;
+  return run.ran;
 }
 
 }  // namespace orv::datastore

@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::ui {
 class Progress;
@@ -55,5 +56,15 @@ std::string INDEXA(Session& s, std::string_view tablePath, std::string_view inde
 // company (VERIFUSUA), completes postings left open, runs the three passes
 // each in its progress dialog, releases the semaphore. True when it ran.
 bool AUTOMANTEN(Session& s);
+
+// The work of AUTOMANTEN once the selected company's semaphore is held (by
+// the caller, who also checked the other terminals): postings left open
+// completed, then the three passes each in its progress dialog, with the
+// same messages. `ran` is false when open postings stopped it.
+struct MaintenanceRun {
+  bool ran = false;
+  std::vector<std::string> errors;  // "table: error" per pass that stopped
+};
+MaintenanceRun runHeldMaintenance(Session& s);
 
 }  // namespace orv::datastore
