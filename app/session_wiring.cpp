@@ -5,6 +5,7 @@
 #include "companies/logic/companies_functions.h"
 #include "datastore/logic/script_functions.h"
 #include "datastore/logic/session.h"
+#include "inventory/logic/inventory_functions.h"
 #include "numbering/logic/numbering_functions.h"
 #include "shell/logic/shell_functions.h"
 #include "tables/script_functions.h"
@@ -18,6 +19,7 @@ void registerSessionFunctions(datastore::Session& s) {
   numbering::registerNumberingFunctions(s);
   companies::registerCompanyFunctions(s);
   accounts::registerAccountsFunctions(s);
+  inventory::registerInventoryFunctions(s);
 }
 
 }  // namespace orv::app
