@@ -156,7 +156,9 @@ void fillBooks(datastore::Session& s, int products, int transactions) {
       };
       const char* bod = bods[rng() % 6];
       auto average = [&] { return inventory::divideRounded(row.vsaldo * qty, row.qsaldo, 2); };
-      if (kind <= 2) {
+      // Exits take what is in stock, as a shop does; otherwise the goods come in.
+      const bool stocked = row.qsaldo.compare(qty) >= 0;
+      if (kind <= 2 || (!stocked && kind != 9)) {
         write("CC", qty, inventory::money(qty * expr::Number::fromScaled(500 + static_cast<int>(rng() % 1000), 2)), bod);
       } else if (kind <= 5) {
         write("FC", qty, average(), bod);
@@ -169,7 +171,8 @@ void fillBooks(datastore::Session& s, int products, int transactions) {
         write("TS", qty, cost, bod);
         write("TE", qty, cost, "2");
       } else {
-        write("IA", rng() % 2 ? qty : qty.negate(), expr::Number::fromScaled(rng() % 2 ? 1500 : -1500, 2), bod);
+        const bool down = stocked && rng() % 2;
+        write("IA", down ? qty.negate() : qty, expr::Number::fromScaled(down ? -1500 : 1500, 2), bod);
       }
     }
     check(tr.commit(), "transacciones");

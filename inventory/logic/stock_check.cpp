@@ -72,7 +72,7 @@ StockCheckReport checkStock(WorkArea& trans, WorkArea& acum, ui::Progress* meter
     return out;
   }
   ProgressPacer pacer(meter);
-  pacer.setTotal(static_cast<long>(*total));
+  pacer.setTotal(static_cast<long>(*total) + static_cast<long>(*rows));
   std::vector<char> seen(static_cast<std::size_t>(*rows) + 1, 0);
   out.status = trans.goTop();
   while (out.status && !trans.eof()) {
@@ -120,6 +120,7 @@ StockCheckReport checkStock(WorkArea& trans, WorkArea& acum, ui::Progress* meter
       compare(name, af.read(acum), zero, lines);
       for (std::string& l : lines) out.differences.push_back(l + " (sin transacciones)");
     }
+    pacer.step();
     out.status = acum.skip(1);
   }
   pacer.finish();

@@ -148,7 +148,7 @@ RecomputeOutcome recomputeStock(datastore::Session& s, ui::Progress* meter) {
     return out;
   }
   ProgressPacer pacer(meter);
-  pacer.setTotal(static_cast<long>(*total));
+  pacer.setTotal(static_cast<long>(*total) + static_cast<long>(*rows));
   std::vector<char> seen(static_cast<std::size_t>(*rows) + 1, 0);
   out.status = trans.goTop();
   while (out.status && !trans.eof()) {
@@ -186,6 +186,7 @@ RecomputeOutcome recomputeStock(datastore::Session& s, ui::Progress* meter) {
       out.status = writeLocked(s, acum, recno, [&] { return af.write(acum, cleared); });
       ++out.rowsWritten;
     }
+    pacer.step();
     if (out.status) out.status = acum.skip(1);
   }
   if (out.status) out.status = trans.commit();

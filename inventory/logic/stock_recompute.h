@@ -51,7 +51,7 @@ struct RecomputeOutcome {
 
 // The recomputation over tables of its own. REQUIRES: the caller holds the
 // maintenance semaphore (or otherwise knows that nobody posts meanwhile).
-// Progress total: the number of transactions.
+// Progress total: the transactions, then the accumulation rows.
 RecomputeOutcome recomputeStock(datastore::Session& s, ui::Progress* meter = nullptr);
 
 // RECALEXIST(): VERIFUSUA (no other terminal in the company, then the

@@ -1,6 +1,7 @@
 // The accumulation row in memory and the posting rules.
 #include "inventory/logic/stock_row.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "datastore/logic/text_util.h"
@@ -65,7 +66,14 @@ Number divideRounded(const Number& num, const Number& den, int decimals) {
   i128 q = a / b;
   const i128 r = a % b;
   if (2 * abs128(r) >= abs128(b)) q += ((a < 0) != (b < 0)) ? -1 : 1;
-  return Number::fromScaled(static_cast<std::int64_t>(q), decimals);
+  if (q >= INT64_MIN && q <= INT64_MAX) return Number::fromScaled(static_cast<std::int64_t>(q), decimals);
+  // Beyond 64 bits: through the decimal text (a field will refuse to store it).
+  std::string digits;
+  for (i128 m = abs128(q); m > 0; m /= 10) digits.insert(digits.begin(), static_cast<char>('0' + m % 10));
+  while (static_cast<int>(digits.size()) <= decimals) digits.insert(digits.begin(), '0');
+  if (decimals > 0) digits.insert(digits.end() - decimals, '.');
+  if (auto n = Number::parse((q < 0 ? "-" : "") + digits)) return *n;
+  return Number::approx(static_cast<double>(q) / static_cast<double>(pow10(decimals)), decimals);
 }
 
 bool StockRow::sameAs(const StockRow& o) const {

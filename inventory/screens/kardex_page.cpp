@@ -91,21 +91,21 @@ KardexFilterDialog::KardexFilterDialog(datastore::Session& s, QWidget* parent) :
   form->addRow(QStringLiteral("Hasta la fecha:"), to_);
   form->addRow(QStringLiteral("Desde la bodega:"), fromBod_);
   form->addRow(QStringLiteral("Hasta la bodega:"), toBod_);
-  auto* accept = new QPushButton(QStringLiteral("&Aceptar"), this);
-  accept->setToolTip(QStringLiteral("Acepta Criterio de Filtro"));
-  accept->setAutoDefault(false);
+  auto* acceptButton = new QPushButton(QStringLiteral("&Aceptar"), this);
+  acceptButton->setToolTip(QStringLiteral("Acepta Criterio de Filtro"));
+  acceptButton->setAutoDefault(false);
   auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
   cancel->setToolTip(QStringLiteral("Cancela Criterio de Filtro"));
   cancel->setAutoDefault(false);
   ui::qt::PictureLineEdit::skipValidationOn(cancel);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(accept);
+  buttons->addWidget(acceptButton);
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);
-  connect(accept, &QPushButton::clicked, this, [this] {
+  connect(acceptButton, &QPushButton::clicked, this, [this] {
     for (ui::qt::PictureLineEdit* e : {from_, to_, fromBod_, toBod_})
       if (!e->commit()) {
         e->setFocus();
@@ -212,14 +212,14 @@ KardexPage::~KardexPage() {
 
 void KardexPage::activate() {
   limitToProduct(reg_.kardex(), code_);
-  period_->setText(ui::qt::toQt(periodLabel(reg_.kardex())));
+  period_->setText(ui::qt::toQt(inventory::periodLabel(reg_.kardex())));
   refreshFooters();
 }
 
 void KardexPage::applyKardexFilter(const KardexFilter& f) {
   applyFilter(reg_.kardex(), code_, f);
   refreshFooters();
-  period_->setText(ui::qt::toQt(periodLabel(f.from, f.to)));
+  period_->setText(ui::qt::toQt(inventory::periodLabel(f.from, f.to)));
 }
 
 void KardexPage::chooseFilter() {
@@ -227,7 +227,7 @@ void KardexPage::chooseFilter() {
   const bool accepted = d.exec() == QDialog::Accepted;
   const KardexFilter f = d.filter();
   if (accepted) applyKardexFilter(f);
-  period_->setText(ui::qt::toQt(periodLabel(f.from, f.to)));
+  period_->setText(ui::qt::toQt(inventory::periodLabel(f.from, f.to)));
 }
 
 void KardexPage::refreshFooters() {

@@ -20,6 +20,7 @@
 #include "datastore/logic/session.h"
 #include "inventory/logic/kardex.h"
 #include "inventory/logic/product_register.h"
+#include "inventory/logic/transaction.h"
 #include "inventory/screens/kardex_page.h"
 #include "tables/work_area.h"
 #include "ui/qt/browse_grid.h"

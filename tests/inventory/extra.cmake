@@ -18,3 +18,11 @@ foreach(qt_test tst_inventory_screens)
     target_include_directories(${qt_test} PRIVATE ${orv_inv_books} ${CMAKE_CURRENT_SOURCE_DIR}/ui/qt)
   endif()
 endforeach()
+
+# The stock's headless commands of the real executable.
+if(TARGET orvanex)
+  add_test(NAME orvanex_stock_commands
+           COMMAND ${CMAKE_COMMAND} -DORVANEX=$<TARGET_FILE:orvanex> -DWORKER=$<TARGET_FILE:inventory_worker>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/stock_commands_work
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/inventory/stock_commands/check.cmake)
+endif()

@@ -156,12 +156,12 @@ void TstInventoryScreens::createFindRefuseDuplicateAndDeletion() {
   QCOMPARE(screen->windowTitle(), QStringLiteral("Información de Inventario"));
   QCOMPARE(screen->stockPanel()->rows().size(), std::size_t(10));
 
-  bool formSeen = false;
+  bool formSeen = false, kardexEnabled = true;
   whenModal([&](QWidget* dialog) {
     auto* card = qobject_cast<ProductCard*>(dialog);
     if (!card) return;
     formSeen = true;
-    QVERIFY(!card->pages()->isTabEnabled(1));
+    kardexEnabled = card->pages()->isTabEnabled(1);
     ProductGeneralPage* page = card->generalPage();
     page->codeField()->setFocus();
     QTest::keyClicks(page->codeField(), "tor-10");
@@ -172,6 +172,7 @@ void TstInventoryScreens::createFindRefuseDuplicateAndDeletion() {
   });
   screen->newProduct();
   QVERIFY(formSeen);
+  QVERIFY(!kardexEnabled);  // a new product has no transactions
   QCOMPARE(QString::fromStdString(currentCode(*screen)), QStringLiteral("TOR-10"));
 
   // Found again by its barcode.
@@ -221,12 +222,13 @@ void TstInventoryScreens::kardexPageOfAProductWithMovements() {
   QVERIFY(screen);
   QVERIFY(seekProductCode(screen->productRegister().products(), "P1"));
   screen->grid()->refresh();
-  QString footer, period;
+  QString footer, period, filteredCount;
   int rowsShown = 0;
+  bool kardexEnabled = false;
   whenModal([&](QWidget* dialog) {
     auto* card = qobject_cast<ProductCard*>(dialog);
     if (!card) return;
-    QVERIFY(card->pages()->isTabEnabled(1));
+    kardexEnabled = card->pages()->isTabEnabled(1);
     card->pages()->setCurrentIndex(1);
     KardexPage* kardex = card->kardexPage();
     footer = kardex->grid()->footer(9);
@@ -236,10 +238,12 @@ void TstInventoryScreens::kardexPageOfAProductWithMovements() {
                                     expr::Date::today());
     f.toWarehouse = "2";
     kardex->applyKardexFilter(f);
-    QVERIFY(kardex->grid()->footer(0).contains(QStringLiteral("1")));
+    filteredCount = kardex->grid()->footer(0);
     buttonByCaption(kardex, QStringLiteral("&Salir"))->click();
   });
   screen->modifyProduct();
+  QVERIFY(kardexEnabled);
+  QCOMPARE(filteredCount.simplified(), QStringLiteral("#Mv: 1"));
   QVERIFY(footer.contains(QStringLiteral("10.00")));
   QCOMPARE(period, QStringLiteral("[Febrero/2024 a Febrero/2024]"));
   QCOMPARE(rowsShown, 2);

@@ -7,6 +7,10 @@
 //       cost) in turn, starting with an entry; prints "ok" per posting.
 //   inventory_worker recover DIR TERMINAL
 //       completes the postings left open in the company.
+//   inventory_worker product DIR TERMINAL CODE
+//       creates the product (and a line when there is none) through GRABAPROD.
+//   inventory_worker damage DIR TERMINAL CODE
+//       adds 1 to the product's QACENTRA behind the postings' back.
 //
 // The crash hook of the data store (ORV_CRASH_AFTER_WRITES) ends the
 // process with code 86 part way through a posting.
@@ -19,7 +23,10 @@
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
 #include "inventory/logic/inventory_functions.h"
+#include "inventory/logic/inventory_tables.h"
+#include "inventory/logic/product_register.h"
 #include "inventory/logic/stock_posting.h"
+#include "tables/work_area.h"
 #include "tables/workspace.h"
 #include "test_books.h"
 #include "ui/scripted_ui.h"
@@ -55,6 +62,36 @@ int post(datastore::Session& s, const std::vector<std::string>& a) {
   return failures == 0 ? 0 : 1;
 }
 
+int product(datastore::Session& s, const std::string& code) {
+  {
+    inventory::OpenedTable lines(s, "ORVLINEA", "ORVLINEX", "Line", true);
+    if (!lines.isOpen()) return 1;
+    lines.area().goTop();
+    if (lines.area().eof()) {
+      lines.area().appendBlank();
+      lines.area().put("ORDL", expr::Value("001"));
+      lines.area().put("DESCRIP", expr::Value("GENERAL"));
+      lines.area().commit();
+    }
+  }
+  auto reg = inventory::ProductRegister::open(s);
+  if (!reg) return 1;
+  reg->prepareCard('N');
+  s.rt.vars().set("MNO_PARTE", expr::Value(code));
+  s.rt.vars().set("MDESCRIP", expr::Value("PRODUCTO " + code));
+  return reg->save('N') ? 0 : 1;
+}
+
+int damage(datastore::Session& s, const std::string& code) {
+  inventory::StockTables t(s, true);
+  const std::uint32_t recno = t.isOpen() ? t.findAccumulation(code) : 0;
+  if (!recno) return 1;
+  tables::WorkArea& a = t.accumulations();
+  auto now = a.get("QACENTRA");
+  if (!now || !a.put("QACENTRA", expr::Value(now->number() + expr::Number::fromInt(1)))) return 1;
+  return a.commit() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +108,8 @@ int main(int argc, char** argv) {
   accounts::testing::selectCompany(s, args[2]);
   inventory::registerInventoryRebuilds(s);
   if (args[0] == "post" && args.size() == 7) return post(s, args);
+  if (args[0] == "product" && args.size() == 4) return product(s, args[3]);
+  if (args[0] == "damage" && args.size() == 4) return damage(s, args[3]);
   if (args[0] == "recover") {
     datastore::RecoveryReport r = datastore::recoverOpenPostings(s);
     return r.failed + r.running == 0 ? 0 : 1;
