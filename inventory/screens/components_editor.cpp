@@ -70,7 +70,21 @@ bool F4INVENT(datastore::Session& s, const std::string& value, const std::string
     products = &own->area();
   }
   datastore::AreaKeeper keepArea(s.ws);
-  const int order = products->order();
+  // The products area may be a list's: it is left on the record it was on.
+  struct PositionKeeper {
+    tables::WorkArea& a;
+    int order = a.order();
+    std::uint32_t recno = a.recno();
+    bool atEnd = a.eof();
+    ~PositionKeeper() {
+      a.setOrder(order);
+      if (!atEnd) {
+        a.goTo(recno);
+      } else if (a.goBottom()) {
+        a.skip(1);
+      }
+    }
+  } keepPosition{*products};
   if (seekProductCode(*products, value)) return true;
   products->setOrder(1);
   products->clearScope();
@@ -85,7 +99,6 @@ bool F4INVENT(datastore::Session& s, const std::string& value, const std::string
     auto v = products->get("NO_PARTE");
     if (v && v->isText()) chosen = v->text();
   }
-  products->setOrder(order > 0 ? order : 1);
   vars.set(variable, Value(chosen));
   return !chosen.empty();
 }

@@ -103,11 +103,13 @@ ProductGeneralPage::ProductGeneralPage(ProductRegister& reg, char mode, QWidget*
   class_->setCurrentIndex(classIndex < 0 ? 0 : classIndex);
   rate_ = new QLabel(this);
   rate_->setText(ui::qt::formatValue(bufferValue(s, "MIVA"), QStringLiteral("99.99 %")));
-  auto* vat = new QHBoxLayout;
+  auto* vatRow = new QWidget(this);
+  auto* vat = new QHBoxLayout(vatRow);
+  vat->setContentsMargins(0, 0, 0, 0);
   vat->addWidget(class_);
   vat->addWidget(rate_);
   vat->addStretch();
-  form->addRow(QStringLiteral("Clase de IVA:"), vat);
+  form->addRow(QStringLiteral("Clase de IVA:"), vatRow);
 
   notes_ = new QPlainTextEdit(this);
   const expr::Value notes = bufferValue(s, "MTEXTO");
@@ -134,6 +136,7 @@ ProductGeneralPage::ProductGeneralPage(ProductRegister& reg, char mode, QWidget*
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  layout->addStretch();
   layout->addLayout(buttons);
 
   connect(class_, &QComboBox::currentIndexChanged, this, &ProductGeneralPage::classChosen);

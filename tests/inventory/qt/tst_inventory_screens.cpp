@@ -17,6 +17,7 @@
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "expr/runtime.h"
+#include "inventory/logic/components.h"
 #include "inventory/logic/inventory_functions.h"
 #include "inventory/logic/inventory_tables.h"
 #include "inventory/logic/line_register.h"
@@ -24,6 +25,7 @@
 #include "inventory/logic/product_register.h"
 #include "inventory/logic/stock_posting.h"
 #include "inventory/logic/vat_rates.h"
+#include "inventory/screens/components_editor.h"
 #include "inventory/screens/kardex_page.h"
 #include "inventory/screens/product_card.h"
 #include "inventory/screens/product_list_screen.h"
@@ -53,6 +55,7 @@ class TstInventoryScreens : public QObject {
   void createFindRefuseDuplicateAndDeletion();
   void kardexPageOfAProductWithMovements();
   void vatTableSavedWithoutUpdatingProducts();
+  void componentEditorFromTheCard();
 
  private:
   std::unique_ptr<ProductListScreen> openList();
@@ -262,6 +265,52 @@ void TstInventoryScreens::vatTableSavedWithoutUpdatingProducts() {
   OpenedTable t(*s_, "ORVPROD", "ORVPRODX", "Prod", true);
   t.area().goTop();
   QVERIFY(t.area().get("IVA")->number().isZero());
+}
+
+void TstInventoryScreens::componentEditorFromTheCard() {
+  addProduct("KIT", "KIT DE ARMADO");
+  addProduct("TOR", "TORNILLO");
+  {
+    auto reg = ProductRegister::open(*s_);
+    QVERIFY(seekProductCode(reg->products(), "KIT"));
+    reg->prepareCard('M');
+    rt_->vars().set("MCOMPUESTO", expr::Value("S"));
+    QVERIFY(reg->save('M'));
+    auto e = ComponentEditing::open(*s_, "KIT");
+    QVERIFY(e);
+    e->work().appendBlank();
+    e->work().put("NO_PARTE", expr::Value("TOR"));
+    e->work().put("CANTIDAD", expr::Value(*expr::Number::parse("2")));
+    QVERIFY(e->save());
+  }
+  auto screen = openList();
+  QVERIFY(screen);
+  QVERIFY(seekProductCode(screen->productRegister().products(), "KIT"));
+  screen->grid()->refresh();
+  bool enabled = false;
+  int editorRows = -1;
+  std::string codeAfter;
+  whenModal([&](QWidget* dialog) {
+    auto* card = qobject_cast<ProductCard*>(dialog);
+    if (!card) return;
+    enabled = card->generalPage()->componentsButton()->isEnabled();
+    whenModal([&](QWidget* editor) {
+      if (auto* grid = editor->findChild<ui::qt::BrowseGrid*>()) editorRows = grid->pageRowCount();
+      if (QPushButton* done = buttonByCaption(editor, QStringLiteral("&Terminar"))) done->click();
+    });
+    card->generalPage()->componentsButton()->click();
+    codeAfter = datastore::trimRight(rt_->vars().get("MNO_PARTE").text());
+    card->reject();
+  });
+  screen->modifyProduct();
+  QVERIFY(enabled);
+  QCOMPARE(editorRows, 1);
+  QCOMPARE(QString::fromStdString(codeAfter), QStringLiteral("KIT"));  // the card keeps its code
+  auto list = readComponents(*s_, "KIT");
+  QVERIFY(list && list->size() == 1);
+  // A product's code needs no picker.
+  QVERIFY(F4INVENT(*s_, "TOR", "XCOMP", nullptr));
+  QCOMPARE(QString::fromStdString(datastore::trimRight(rt_->vars().get("XCOMP").text())), QStringLiteral("TOR"));
 }
 
 QTEST_MAIN(TstInventoryScreens)
