@@ -125,7 +125,9 @@ void fillBooks(datastore::Session& s, int products, int transactions) {
       inventory::StockRow& row = rows[static_cast<std::size_t>(p)];
       const int kind = static_cast<int>(rng() % 10);
       const expr::Number qty = expr::Number::fromInt(1 + static_cast<int>(rng() % 20));
-      const expr::Date date = day0.plusDays(static_cast<int>(rng() % 365));
+      // Documents are dated as they are posted, one in ten a few days back.
+      const int back = rng() % 10 == 0 ? static_cast<int>(rng() % 5) : 0;
+      const expr::Date date = day0.plusDays(std::max(0, static_cast<int>(365LL * m / transactions) - back));
       const char* bods[] = {"1", "1", "1", "2", "3", "0"};
       std::string fec, hor;
       stamp(clock++, fec, hor);

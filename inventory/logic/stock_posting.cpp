@@ -111,7 +111,7 @@ bool StockPosting::prepare() {
     if (pending.transferEntry && !posted_.empty())
       out.costoTot = posted_.back().costoTot;
     else if (l.costAtAverage)
-      out.costoTot = out.found ? divideRounded(product.row.vsaldo * qty, product.row.qsaldo, 2) : money(Number());
+      out.costoTot = out.found ? costAtAverage(product.row, qty) : money(Number());
     else
       out.costoTot = money(l.costoTot);
     if (out.found) {

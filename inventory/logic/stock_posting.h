@@ -35,9 +35,9 @@
 // Costs: a line's COSTO_TOT is the caller's (already rounded to 2 decimals:
 // the same value goes to the transaction and to VACENTRA / VACSALE), or,
 // with costAtAverage, round(VSALDO / QSALDO * CANTIDAD, 2) of the locked
-// row at that line (0 when QSALDO is 0): the cost the recomputation gives an
-// exit, taken under the lock, so that concurrent postings and a later
-// recomputation agree. addTransfer() adds both halves of a transfer line
+// row at that line (0 while QSALDO is not above 0; costAtAverage() of
+// stock_row.h): the cost the recomputation gives an exit, taken under the
+// lock, so that concurrent postings and a later recomputation agree. addTransfer() adds both halves of a transfer line
 // ("TS" from the source, "TE" into the destination, both with the cost of
 // the "TS" half).
 //

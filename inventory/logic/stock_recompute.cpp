@@ -62,7 +62,7 @@ class ProductRecompute {
     const MovementType& type = movementTypeOf(t.tipo);
     const Number qty = money(t.cantidad);
     Number cost = money(t.costoTot);
-    if (type.recosted) cost = divideRounded(row_.vsaldo * qty, row_.qsaldo, 2);
+    if (type.recosted) cost = costAtAverage(row_, qty);
     const std::string number = datastore::trimBoth(t.numero);
     if (*type.takesCostOf) {
       std::deque<Number>& waiting = transfers_[number];

@@ -3,8 +3,8 @@
 // - RECALEXIST, the recomputation of the whole company ("&1 Recalcular
 //   Existencias"): walks OrvTrInv once in Control1 order (per product, by
 //   date, then by posting date and time), re-costs every re-costed exit at
-//   the average cost of the moment (round(VSALDO / QSALDO * CANTIDAD, 2), 0
-//   while the product has no stock), gives the entry half of a transfer the
+//   the average cost of the moment (costAtAverage() of stock_row.h: 0 while
+//   the product has no stock or less than none), gives the entry half of a transfer the
 //   re-costed cost of its exit half, rewrites COSTO_TOT, QEXIST and VEXIST
 //   of the rows that change, and writes each product's OrvAcInv row as the
 //   postings would have left it after its transactions in that order

@@ -76,6 +76,11 @@ Number divideRounded(const Number& num, const Number& den, int decimals) {
   return Number::approx(static_cast<double>(q) / static_cast<double>(pow10(decimals)), decimals);
 }
 
+Number costAtAverage(const StockRow& row, const Number& quantity) {
+  if (row.qsaldo.sign() <= 0) return money(Number());
+  return divideRounded(row.vsaldo * money(quantity), row.qsaldo, 2);
+}
+
 bool StockRow::sameAs(const StockRow& o) const {
   if (!(qacentra == o.qacentra && qacsale == o.qacsale && qsaldo == o.qsaldo && vacentra == o.vacentra &&
         vacsale == o.vacsale && vsaldo == o.vsaldo && cstPromd == o.cstPromd && qentra == o.qentra &&

@@ -75,6 +75,12 @@ struct StockMove {
   expr::Number unitPrice;
 };
 
+// The cost of taking `quantity` out at the row's average cost:
+// round(VSALDO * quantity / QSALDO, 2) while QSALDO is above 0; 0.00 when
+// the product has no stock or less than none (an average cost of a
+// negative stock would turn the sign of the cost and grow without bound).
+expr::Number costAtAverage(const StockRow& row, const expr::Number& quantity);
+
 // What a posting does to the row (the rules of the purchase, sale, entry,
 // exit, transfer and adjustment postings): the quantity and value totals by
 // the movement's effect, QENTRA / QSALE, the line's warehouse, the latest

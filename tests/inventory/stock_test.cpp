@@ -85,6 +85,18 @@ TEST_F(StockTest, ExitAsFirstMovementCostsNothing) {
   expectInvariants("P1", 6);
 }
 
+TEST_F(StockTest, ExitsBeyondTheStockCostNothingInsteadOfANegativeAverage) {
+  post({{"IA", "P1", "0", "5.00"}});
+  post({{"IS", "P1", "3", ""}});
+  const auto out = post({{"FC", "P1", "4", ""}});  // -3 units worth 5.00: no average to take
+  EXPECT_EQ(out[0].costoTot, N("0.00"));
+  EXPECT_EQ(rowOf("P1").vsaldo, N("5.00"));
+  recompute();
+  for (const Transaction& t : transactionsOf("P1")) EXPECT_EQ(t.costoTot.sign() >= 0, true) << t.tipo;
+  EXPECT_EQ(rowOf("P1").vsaldo, N("5.00"));
+  EXPECT_EQ(rowOf("P1").qsaldo, N("-7.00"));
+}
+
 TEST_F(StockTest, AdjustmentsMoveTotalsByTheirSign) {
   post({{"IE", "P1", "10", "100.00", "7"}});
   post({{"IA", "P1", "0", "250.00", "7"}});
