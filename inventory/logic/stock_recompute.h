@@ -57,7 +57,7 @@ RecomputeOutcome recomputeStock(datastore::Session& s, ui::Progress* meter = nul
 // RECALEXIST(): VERIFUSUA (no other terminal in the company, then the
 // semaphore), the postings left open completed, the recomputation in the
 // window "Procesando datos" with "Procesando información. Por favor espere"
-// and a bar over the transactions, the semaphore released, then
+// and a bar over the transactions and the rows, the semaphore released, then
 // "datos inconsistentes" once per product without an accumulation row.
 // True when it ran to the end.
 bool RECALEXIST(datastore::Session& s);
