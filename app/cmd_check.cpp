@@ -4,7 +4,9 @@
 // it), a folder (every table in it), or an installation (the program
 // directory's tables, template tables included, and every company folder
 // in it). Exit code 0 when all is well, 1 when anything is wrong, 2 on bad
-// usage or a path that does not exist.
+// usage or a path that does not exist. On a company folder (alone or in an
+// installation) it also verifies, read-only, that every product's stock
+// accumulation equals what its transactions say.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +17,7 @@
 #include "datastore/logic/catalog_structures.h"
 #include "datastore/logic/index_definitions.h"
 #include "expr/runtime.h"
+#include "inventory/logic/stock_check.h"
 #include "tables/integrity.h"
 #include "tables/script_functions.h"
 #include "tables/workspace.h"
@@ -96,11 +99,30 @@ int runCheck(const std::vector<std::string>& args) {
   }
   for (const auto& f : report.checked) std::cout << "Verificado: " << f << '\n';
   for (const auto& i : report.issues) std::cout << "ERROR en " << i.file << ": " << i.message << '\n';
-  if (report.ok()) {
+  std::vector<fs::path> stockFolders;
+  if (fs::is_directory(st)) {
+    if (hasFile(path, "ORVBASES.INI"))
+      stockFolders = companyFolders(path);
+    else
+      stockFolders.push_back(path);
+  }
+  std::size_t stockIssues = 0;
+  for (const fs::path& folder : stockFolders) {
+    const inventory::StockCheckReport stock = inventory::checkStockFolder(ws, folder.string());
+    if (!stock.applicable) continue;
+    const std::string where = folder.filename().string();
+    for (const auto& d : stock.differences) std::cout << "ERROR en existencias de " << where << ": " << d << '\n';
+    if (!stock.status) std::cout << "ERROR en existencias de " << where << ": " << stock.status.toString() << '\n';
+    if (stock.ok())
+      std::cout << "Existencias verificadas en " << where << ": " << stock.products << " productos, "
+                << stock.transactions << " transacciones.\n";
+    stockIssues += stock.differences.size() + (stock.status ? 0 : 1);
+  }
+  if (report.ok() && stockIssues == 0) {
     std::cout << "Verificación terminada sin problemas (" << report.checked.size() << " archivos).\n";
     return 0;
   }
-  std::cout << "Verificación terminada: " << report.issues.size() << " problema(s) encontrados.\n";
+  std::cout << "Verificación terminada: " << report.issues.size() + stockIssues << " problema(s) encontrados.\n";
   return 1;
 }
 
@@ -108,7 +130,8 @@ int runCheck(const std::vector<std::string>& args) {
 
 ORV_HEADLESS_COMMAND("--check",
                      "--check RUTA       verifica tablas, memos e índices de una tabla, de una carpeta o de una\n"
-                     "        instalación (sus tablas y las de cada carpeta de empresa)",
+                     "        instalación (sus tablas y las de cada carpeta de empresa), y las\n"
+                     "        existencias de cada empresa contra sus transacciones",
                      runCheck);
 
 }  // namespace orv::app

@@ -6,6 +6,7 @@
 #include "cheques/screens/register_cheque_screens.h"
 #include "backup/screens/qt_backup_screens.h"
 #include "companies/screens/qt_company_screens.h"
+#include "inventory/screens/register_inventory_screens.h"
 #include "numbering/screens/numbering_screens.h"
 #include "shell/screens/register_screens.h"
 #endif
@@ -22,6 +23,7 @@ void registerAllScreens(datastore::Session& s) {
   accounts::registerAccountsScreens(s);
   cheques::registerChequeScreens(s);
   backup::registerBackupScreens(s);
+  inventory::registerInventoryScreens(s);
 #endif
 }
 

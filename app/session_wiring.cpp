@@ -7,6 +7,7 @@
 #include "companies/logic/companies_functions.h"
 #include "datastore/logic/script_functions.h"
 #include "datastore/logic/session.h"
+#include "inventory/logic/inventory_functions.h"
 #include "numbering/logic/numbering_functions.h"
 #include "shell/logic/shell_functions.h"
 #include "tables/script_functions.h"
@@ -22,6 +23,7 @@ void registerSessionFunctions(datastore::Session& s) {
   accounts::registerAccountsFunctions(s);
   cheques::registerChequeFunctions(s);
   backup::registerBackupFunctions(s);
+  inventory::registerInventoryFunctions(s);
 }
 
 }  // namespace orv::app

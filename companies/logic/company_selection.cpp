@@ -259,8 +259,17 @@ void loadCompanySettings(Session& s) {
   for (const char* n : {"IVA_A", "IVA_B", "IVA_C", "IVA_D"}) s.rt.vars().set(n, Value(expr::Number::fromScaled(0, 2)));
   auto vat = datastore::resolvePath(s, s.companyFolder() + kVatFile);
   if (!vat || !fs::exists(*vat)) return;
-  tables::Status st = numbering::restoreMemVariables(s.rt, *vat);
-  if (!st) s.log.error(kVatFile, st.toString());
+  // Only the four rates are taken from the file, replacing the current ones.
+  auto values = numbering::readMemFile(*vat);
+  if (!values) {
+    s.log.error(kVatFile, values.status().toString());
+    s.ui.message("No se pudo leer la tabla de IVAs de la empresa (" + std::string(kVatFile) + "):;" +
+                     values.status().message() + ";Las tasas quedan en 0.00 hasta que se graben de nuevo en la Tabla de IVAs.",
+                 "Atención.....", ui::Icon::Warning);
+    return;
+  }
+  for (const char* n : {"IVA_A", "IVA_B", "IVA_C", "IVA_D"})
+    if (const Value* v = numbering::findMemValue(*values, n); v && v->isNumber()) s.rt.vars().set(n, *v);
 }
 
 void HACEPRUEBA(Session& s) {

@@ -4,6 +4,8 @@
 // settings loaded with a company.
 #include <sys/wait.h>
 
+#include <fstream>
+
 #include "companies/logic/company_creation.h"
 #include "companies/logic/company_selection.h"
 #include <gtest/gtest.h>
@@ -180,6 +182,21 @@ TEST_F(SelectionTest, EachCompanyBringsItsOwnSettings) {
   EXPECT_EQ(st_->rt.vars().get("IVA_A").number().toString(), "0.00");
   EXPECT_EQ(st_->var("LPOSPRECI"), "A");
   EXPECT_EQ(st_->var("LPOSBOD"), "1");
+}
+
+TEST_F(SelectionTest, VatFileGivesOnlyTheFourRatesAndAnUnreadableOneIsTold) {
+  ASSERT_TRUE(numbering::writeMemFile(dir_ / "EMP00002" / kVatFile, {{"IVA_C", Value(*expr::Number::parse("8.00"))},
+                                                                     {"G_EMPRESA", Value("OTRA")},
+                                                                     {"XNUEVO", Value("X")}})
+                  .isOk());
+  ASSERT_TRUE(select(1));
+  EXPECT_EQ(st_->rt.vars().get("IVA_C").number().toString(), "8.00");
+  EXPECT_EQ(st_->var("G_EMPRESA"), "BETA");
+  EXPECT_FALSE(st_->rt.vars().exists("XNUEVO"));
+  { std::ofstream(dir_ / "EMP00002" / kVatFile) << "no es un archivo de memoria\n"; }
+  ASSERT_TRUE(select(1));
+  EXPECT_TRUE(st_->ui.logContains("No se pudo leer la tabla de IVAs de la empresa"));
+  EXPECT_EQ(st_->rt.vars().get("IVA_C").number().toString(), "0.00");
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+// The stock side of every posting: how purchases, sales, the point of sale,
+// inventory entries and exits, transfers, adjustments and production add
+// their lines to OrvTrInv and move each product's OrvAcInv row, as steps of
+// the poster's posting journal. The one routine every document posting
+// calls for its stock.
+//
+//   datastore::Posting p(s, "Entrada de inventario");
+//   const std::string number = p.takeNumber("IE");            // numbers first
+//   inventory::StockPosting stock(s, p);
+//   for (each buffer line) stock.add({.tipo = "IE", .numero = number, .noParte = code, ...});
+//   if (!stock.prepare()) return;                             // then the stock rows, in code order
+//   accounts::AccountPosting account(s, p, ...);              // then the account rows
+//   p.append(...the document header...);
+//   tables::Status st = p.run([&] { stock.apply(); account.apply(); });
+//   stock.reportMissing();                                    // "datos inconsistentes", after the posting
+//
+// add() only collects a line. prepare() locks the OrvAcInv row of every
+// product of the lines, in product-code order (waiting as long as it takes:
+// postings never deadlock on each other's rows), re-reads each row after
+// its lock, moves a copy of it line by line in the order the lines were
+// added (post() of stock_row.h), and appends each line's transaction
+// through the journal with QEXIST / VEXIST := the product's QSALDO / VSALDO
+// right after the line, FEC_SYS / HOR_SYS := the moment of the posting (one
+// stamp for all its lines). The rows stay locked until the StockPosting
+// goes. A product without an accumulation row keeps its transaction with
+// QEXIST = VEXIST = 0 (never the previous line's balances) and is reported
+// by reportMissing(). Every product of the lines is touched as
+// "existencia-producto", so a posting completed by the journal recovery
+// rebuilds its row (rebuildStock, stock_rebuild.h).
+//
+// apply(), inside Posting::run: writes the moved rows. Throws
+// std::runtime_error when a write fails (the journal then completes the
+// posting).
+//
+// Costs: a line's COSTO_TOT is the caller's (already rounded to 2 decimals:
+// the same value goes to the transaction and to VACENTRA / VACSALE), or,
+// with costAtAverage, round(VSALDO / QSALDO * CANTIDAD, 2) of the locked
+// row at that line (0 while QSALDO is not above 0; costAtAverage() of
+// stock_row.h): the cost the recomputation gives an exit, taken under the
+// lock, so that concurrent postings and a later recomputation agree. addTransfer() adds both halves of a transfer line
+// ("TS" from the source, "TE" into the destination, both with the cost of
+// the "TS" half).
+//
+// Lock order of a posting: its sequence numbers (Posting::takeNumber), then
+// prepare(), then the account rows (AccountPosting::add).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "expr/value.h"
+#include "inventory/logic/stock_row.h"
+
+namespace orv::datastore {
+struct Session;
+class Posting;
+}  // namespace orv::datastore
+
+namespace orv::inventory {
+
+class StockTables;
+
+inline constexpr const char* kStockRebuildKind = "existencia-producto";
+
+// One document line as it goes to OrvTrInv.
+struct StockLine {
+  std::string tipo;        // movement type (movement_types.h)
+  std::string numero;
+  std::string noParte;
+  std::string provCli;     // "00000000" where the document has no party
+  std::string descrip;
+  expr::Date fecTra;
+  expr::Number cantidad;   // signed for adjustments
+  expr::Number costoTot;   // signed for adjustments; ignored with costAtAverage
+  bool costAtAverage = false;
+  expr::Number preciTot;   // sales
+  expr::Number iva;
+  expr::Number dscto;
+  expr::Number dsctItem;
+  std::string bod = "1";
+  std::string observac;
+  std::string ordenProd;
+  // CS_ULTCMP of a purchase and PR_ULTVTA of a sale as the posting computes
+  // them (default: from COSTO_TOT / PRECI_TOT and CANTIDAD).
+  bool hasUnitCost = false;
+  expr::Number unitCost;
+  bool hasUnitPrice = false;
+  expr::Number unitPrice;
+};
+
+// What one line posted.
+struct PostedLine {
+  bool found = false;       // the product has an accumulation row
+  expr::Number costoTot;    // as written to the transaction
+  expr::Number qexist;      // QSALDO after the line (0 when not found)
+  expr::Number vexist;      // VSALDO after the line
+  expr::Number averageCost; // CST_PROMD after the line
+};
+
+class StockPosting {
+ public:
+  // Opens OrvAcInv and OrvTrInv of its own (told to the user when they
+  // cannot be opened; the posting is then refused at run()).
+  StockPosting(datastore::Session& s, datastore::Posting& p);
+  ~StockPosting();
+  StockPosting(const StockPosting&) = delete;
+  StockPosting& operator=(const StockPosting&) = delete;
+
+  bool isOpen() const;
+
+  // Collects a line; REQUIRES: before prepare().
+  void add(const StockLine& line);
+  // A transfer line: "TS" out of `line.bod`, then "TE" into `toWarehouse`,
+  // the "TE" half with the "TS" half's cost.
+  void addTransfer(const StockLine& line, const std::string& toWarehouse);
+  // Locks the rows, computes the lines and appends the transactions to the
+  // posting. False when the tables are not open or a row could not be
+  // locked (the posting is then refused at run()).
+  bool prepare();
+  // What each line posted, in the order added; REQUIRES: after prepare().
+  const std::vector<PostedLine>& posted() const { return posted_; }
+  // Inside Posting::run.
+  void apply();
+  // After the posting ran: "datos inconsistentes" once per product without
+  // an accumulation row. Returns how many there were.
+  int reportMissing();
+  const std::vector<std::string>& missingProducts() const { return missing_; }
+
+  // The locked row of a product as it stands after the lines prepared so
+  // far; nullptr when the product has no row or was not in the lines.
+  const StockRow* rowOf(const std::string& code) const;
+
+ private:
+  struct Product {
+    std::uint32_t recno = 0;  // 0: no accumulation row
+    StockRow row;
+    bool moved = false;
+  };
+  struct Pending {
+    StockLine line;
+    bool transferEntry = false;  // takes the cost of the line before it
+  };
+
+  datastore::Session& s_;
+  datastore::Posting& p_;
+  std::unique_ptr<StockTables> tables_;
+  std::vector<Pending> lines_;
+  std::map<std::string, Product> products_;  // by product key
+  std::vector<PostedLine> posted_;
+  std::vector<std::string> missing_;
+  bool prepared_ = false;
+  bool reported_ = false;
+  std::string fecSys_, horSys_;
+};
+
+}  // namespace orv::inventory
