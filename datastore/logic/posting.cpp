@@ -93,6 +93,7 @@ struct Posting::Impl {
   std::vector<JournalTouch> touches;
   std::vector<std::pair<std::string, std::uint32_t>> appended;
   bool ran = false;
+  bool leftForRecovery = false;
 
   fs::path companyDir() {
     auto p = resolvePath(s, s.companyFolder());
@@ -234,7 +235,7 @@ Posting::~Posting() {
   if (!impl_->ran) impl_->releaseLocks();
 }
 
-std::string Posting::takeNumber(std::string_view code) {
+std::string Posting::takeNumber(std::string_view code, const std::function<bool(const std::string&)>& inUse) {
   Session& s = impl_->s;
   if (!error_) return {};
   AreaKeeper keep(s.ws);
@@ -264,8 +265,14 @@ std::string Posting::takeNumber(std::string_view code) {
   const std::string tableText = programRelativeText(s.programDir, a.path());
   const std::vector<std::string> claimed =
       claimedSequenceNumbers(s, impl_->companyDir(), std::string(code), tableText);
-  while (std::find(claimed.begin(), claimed.end(), trimBoth(number)) != claimed.end())
+  // Numbers owned by open journals, or already in the books, are passed
+  // over; every step moves the number on, so the walk ends after the used
+  // numbers (or when the number outgrows its field, refused below).
+  for (;;) {
+    const bool claimedHere = std::find(claimed.begin(), claimed.end(), trimBoth(number)) != claimed.end();
+    if (!claimedHere && !(inUse && inUse(number))) break;
     number = sequenceSuccessor(number);
+  }
   // The number and its successor must fit the field: a successor that grew
   // a digit would be cut back onto an earlier number when stored.
   const std::size_t width = (current && current->isText()) ? current->text().size() : 0;
@@ -372,6 +379,8 @@ void Posting::touch(std::string kind, std::string key) {
   impl_->touches.push_back({std::move(kind), std::move(key)});
 }
 
+bool Posting::leftForRecovery() const { return impl_->leftForRecovery; }
+
 std::vector<std::uint32_t> Posting::appendedRecords(std::string_view alias) const {
   std::vector<std::uint32_t> out;
   for (const auto& [a, r] : impl_->appended)
@@ -419,6 +428,7 @@ Status Posting::run(const std::function<void()>& updates) {
   Status completed = recoverHeldJournal(s, *journal);
   if (completed) return Status::ok();
   journal->release();
+  m.leftForRecovery = true;
   s.log.error("diario " + journal->path().string(), completed.toString());
   s.ui.message("La contabilización " + m.name + " no pudo completarse:;" + st.toString() +
                    ";Se completará al seleccionar de nuevo la empresa.",

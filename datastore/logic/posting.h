@@ -72,8 +72,12 @@ class Posting {
   // reads NUM_INI, skips numbers that postings left open in a journal
   // already own, and keeps the row locked until run() advances it. Returns
   // the number as stored (8 characters); "" when no row has the code (after
-  // the message "Tipo Documento no encontrado").
-  std::string takeNumber(std::string_view code);
+  // the message "Tipo Documento no encontrado"). `inUse`, when given, is
+  // asked under the lock about each candidate number: a number it says is
+  // already in the books (a document header written by another sequence)
+  // is skipped like a claimed one, and the sequence moves past it.
+  std::string takeNumber(std::string_view code,
+                         const std::function<bool(const std::string& number)>& inUse = {});
 
   // A new row of the table open under `alias`.
   void append(std::string_view alias, std::vector<PostValue> values);
@@ -98,6 +102,10 @@ class Posting {
 
   // The first error of the preparation calls (Ok when none).
   const tables::Status& status() const { return error_; }
+  // After a run() that failed part way and could not be completed at once:
+  // the journal stays and the next recovery completes the posting, so the
+  // document counts as posted (it must not be posted again).
+  bool leftForRecovery() const;
   // The record numbers of the rows appended to `alias`, after run().
   std::vector<std::uint32_t> appendedRecords(std::string_view alias) const;
 

@@ -64,6 +64,11 @@ struct Session {
   FaultInjector faults = FaultInjector::fromEnvironment();
   EventLog log;
 
+  // What a subsystem keeps open between calls of its routines by name (the
+  // document a headless script is filling), by a name of its own; released
+  // before the session goes, while the workspace still stands.
+  std::map<std::string, std::shared_ptr<void>> held;
+
   // The values the data store reads from the named values.
   std::string companyFolder() const;  // G_CAMINO ("EMP00001\"), "" when none
   std::string terminalText() const;   // USERTERMIN ("TERMINAL.001\"), "" when none

@@ -66,12 +66,13 @@ std::string INICIDOC(Session& s, std::string_view code) {
   return t.currentNumber();
 }
 
-std::optional<std::string> takeDocumentNumber(Session& s, datastore::Posting& p, std::string_view code) {
+std::optional<std::string> takeDocumentNumber(Session& s, datastore::Posting& p, std::string_view code,
+                                              const std::function<bool(const std::string&)>& inUse) {
   if (reservedHere(s, code)) {
     stop(s, "El consecutivo " + std::string(code) + " ya está reservado por el documento que se está registrando.");
     return std::nullopt;
   }
-  const std::string number = p.takeNumber(code);
+  const std::string number = p.takeNumber(code, inUse);
   if (number.empty()) return std::nullopt;  // no row or no room: told by the posting
   if (datastore::trimBoth(number).empty()) {
     stop(s, kSequencesNotReady);

@@ -20,6 +20,7 @@
 //   p.run();
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +53,11 @@ std::string INICIDOC(datastore::Session& s, std::string_view code);
 // number of the field), or a posting of this process holds the row already
 // (a second number of one sequence before the first posting ran, or
 // ACTUALDOC called while such a posting is being prepared): `p` must then
-// be dropped without running.
-std::optional<std::string> takeDocumentNumber(datastore::Session& s, datastore::Posting& p, std::string_view code);
+// be dropped without running. `inUse` (optional) tells, under the lock,
+// whether a candidate number is already in the books; such numbers are
+// skipped (Posting::takeNumber).
+std::optional<std::string> takeDocumentNumber(datastore::Session& s, datastore::Posting& p, std::string_view code,
+                                              const std::function<bool(const std::string&)>& inUse = {});
 
 // ACTUALDOC(code): takes the current number for good and advances the
 // sequence; XNUMERO := the number ("" when refused, see above).

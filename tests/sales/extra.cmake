@@ -1,0 +1,21 @@
+# The sales tests run in the inventory tests' company (its fixture and the
+# accounts' test books), and the worker process of their multi-workstation
+# and crash tests.
+set(orv_sales_inv_dir ${CMAKE_CURRENT_SOURCE_DIR}/inventory)
+set(orv_sales_books ${CMAKE_CURRENT_SOURCE_DIR}/accounts/worker)
+set(orv_sales_worker_dir ${CMAKE_CURRENT_SOURCE_DIR}/sales/worker)
+add_executable(sales_worker ${orv_sales_worker_dir}/sales_worker.cpp ${orv_sales_books}/test_books.cpp)
+target_include_directories(sales_worker PRIVATE ${orv_sales_books})
+target_link_libraries(sales_worker PRIVATE orv_sales Threads::Threads)
+if(TARGET sales_tests)
+  target_sources(sales_tests PRIVATE ${orv_sales_inv_dir}/inventory_fixture.cpp ${orv_sales_books}/test_books.cpp)
+  target_include_directories(sales_tests PRIVATE ${orv_sales_inv_dir} ${orv_sales_books})
+  add_dependencies(sales_tests sales_worker)
+  target_compile_definitions(sales_tests PRIVATE ORV_SALES_WORKER="$<TARGET_FILE:sales_worker>")
+endif()
+foreach(qt_test tst_sales_screens)
+  if(TARGET ${qt_test})
+    target_sources(${qt_test} PRIVATE ${orv_sales_books}/test_books.cpp)
+    target_include_directories(${qt_test} PRIVATE ${orv_sales_books} ${CMAKE_CURRENT_SOURCE_DIR}/ui/qt)
+  endif()
+endforeach()
