@@ -1,0 +1,4 @@
+# The sales benchmark posts real invoices (GRABAVTA) and enters lines on
+# companies made by the data store.
+target_include_directories(sales_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(sales_bench PRIVATE orv_sales orv_datastore orv_ui)
