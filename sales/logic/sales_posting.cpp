@@ -8,6 +8,7 @@
 // movement are appended by the journal; Posting::run writes it all and
 // commits every table.
 #include "accounts/logic/account_posting.h"
+#include "accounts/logic/movement.h"
 #include "accounts/logic/print_actions.h"
 #include "accounts/logic/record_wait.h"
 #include "datastore/logic/area_keeper.h"
@@ -29,6 +30,7 @@ using expr::Date;
 using expr::Number;
 using expr::Value;
 using inventory::BufferLine;
+using tables::WorkArea;
 
 namespace {
 
@@ -239,6 +241,11 @@ PostOutcome SalesInvoice::postAnnulled(bool print) {
 void SalesInvoice::finishPosting(PostOutcome& out, bool print) {
   // Printed only when complete: a posting left to the recovery is not yet in the books.
   if (print && !out.completesLater) {
+    // The print reads the client's data as the screen shows them.
+    if (WorkArea* c = clients()) {
+      auto hit = clientCode().empty() ? tables::Result<bool>(false) : c->seek(Value(accounts::codeKey(clientCode())));
+      loadClientDisplay(hit && *hit);
+    }
     if (buffer_->isOpen()) buffer_->area().goTop();
     out.printed = accounts::runPrintAction(s_, kInvoicePrintAction);
   }
