@@ -10,6 +10,7 @@
 #include "inventory/logic/inventory_functions.h"
 #include "numbering/logic/numbering_functions.h"
 #include "shell/logic/shell_functions.h"
+#include "statement/logic/statement_functions.h"
 #include "tables/script_functions.h"
 
 namespace orv::app {
@@ -24,6 +25,7 @@ void registerSessionFunctions(datastore::Session& s) {
   cheques::registerChequeFunctions(s);
   backup::registerBackupFunctions(s);
   inventory::registerInventoryFunctions(s);
+  statement::registerStatementFunctions(s);
 }
 
 }  // namespace orv::app
