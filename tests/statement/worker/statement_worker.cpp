@@ -1,8 +1,10 @@
 // The worker process of the statement's multi-workstation tests: another
 // workstation of the installation DIR.
 //
-//   statement_worker regen DIR TERMINAL YEAR TIMES
-//       regenerates the generated rows of YEAR, TIMES times in a row.
+//   statement_worker regen DIR TERMINAL YEAR TIMES [stray]
+//       regenerates the generated rows of YEAR, TIMES times in a row; with
+//       "stray", a row of another concept is appended before each one, so
+//       that every regeneration deletes the rows and appends them afresh.
 //   statement_worker recover DIR TERMINAL
 //       completes the postings left open in the company.
 //
@@ -17,7 +19,9 @@
 #include "datastore/logic/journal_recovery.h"
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
+#include "inventory/logic/inventory_tables.h"
 #include "statement/logic/regeneration.h"
+#include "tables/work_area.h"
 #include "tables/workspace.h"
 #include "test_books.h"
 #include "ui/scripted_ui.h"
@@ -36,10 +40,17 @@ int main(int argc, char** argv) {
   s.openRetryWait = std::chrono::milliseconds(20);
   accounts::testing::selectCompany(s, args[2]);
   accounts::registerAccountRebuilds(s);
-  if (args[0] == "regen" && args.size() == 5) {
+  if (args[0] == "regen" && (args.size() == 5 || args.size() == 6)) {
     const int year = std::stoi(args[3]);
     const int times = std::stoi(args[4]);
+    const bool stray = args.size() == 6 && args[5] == "stray";
     for (int i = 0; i < times; ++i) {
+      if (stray) {
+        inventory::OpenedTable t(s, "ORVACPYG", "ORVACPGX", "PyGX", true);
+        if (!t.isOpen() || !t.area().appendBlank() || !t.area().put("CONCEPTO", expr::Value("RESTO")) ||
+            !t.area().commit())
+          return 1;
+      }
       statement::RegenerationOutcome out = statement::regenerate(s, year);
       if (!out.status) {
         std::cerr << "statement_worker: " << out.status.toString() << '\n';
