@@ -9,6 +9,7 @@
 #include "inventory/screens/register_inventory_screens.h"
 #include "numbering/screens/numbering_screens.h"
 #include "shell/screens/register_screens.h"
+#include "statement/screens/register_statement_screens.h"
 #endif
 
 namespace orv::app {
@@ -24,6 +25,7 @@ void registerAllScreens(datastore::Session& s) {
   cheques::registerChequeScreens(s);
   backup::registerBackupScreens(s);
   inventory::registerInventoryScreens(s);
+  statement::registerStatementScreens(s);
 #endif
 }
 
