@@ -1,6 +1,7 @@
 // The statement's routines by name.
 #include "statement/logic/statement_functions.h"
 
+#include "accounts/logic/print_actions.h"
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "expr/args.h"
@@ -204,9 +205,41 @@ void registerConcepts(datastore::Session& s) {
   f.add("INICIDATPG", [ss](expr::Runtime&, std::vector<Value>&) { return Value(INICIDATPG(*ss)); });
 }
 
+// GENGRAFIC(report): the report's layout values start afresh (page 1, rows,
+// columns, lines and their steps at zero), its body is the first six
+// characters of its name + "c.rpo", and it runs through the report runner.
+Value GENGRAFIC(datastore::Session& s, const std::string& report) {
+  auto& vars = s.rt.vars();
+  auto& f = s.rt.functions();
+  if (f.contains("INFORM1")) return s.rt.call("INFORM1", {Value(report)});
+  if (!f.contains("EJECUTAR")) {
+    s.ui.message(accounts::kActionNotFound, "Atención.....", ui::Icon::Warning);
+    return Value(false);
+  }
+  vars.set("PAGE", Value(1));
+  for (const char* v : {"NROW", "NCOL", "NLINEAS", "NCOLUMS", "NROWSTEP", "NCOLSTEP", "NROWPIE", "NCONTLIN"})
+    vars.set(v, Value(0));
+  std::string stem;
+  for (std::size_t i = 0, chars = 0; i < report.size() && chars < 6; ++chars) {
+    std::size_t len = 1;
+    const unsigned char c = static_cast<unsigned char>(report[i]);
+    if (c >= 0xF0) len = 4;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    stem += report.substr(i, len);
+    i += len;
+  }
+  vars.set("CCUERPO", Value(stem + "c.rpo"));
+  return s.rt.call("EJECUTAR", {Value(report)});
+}
+
 void registerPrints(datastore::Session& s) {
   auto& f = s.rt.functions();
   datastore::Session* ss = &s;
+  f.add("GENGRAFIC", [ss](expr::Runtime&, std::vector<Value>& a) {
+    Args args("GENGRAFIC", a);
+    return GENGRAFIC(*ss, datastore::trimBoth(args.text(0)));
+  });
   f.add("IMPREPYG1", [ss](expr::Runtime&, std::vector<Value>& a) {
     Args args("IMPREPYG1", a);
     int month = today(*ss).month();

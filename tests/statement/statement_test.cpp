@@ -322,6 +322,17 @@ TEST_F(StatementTablesTest, RoutinesByNameAndThePrintChoices) {
   cancelPrint(*s);
   EXPECT_TRUE(storedChoices(*s).cancelled);
   EXPECT_EQ(storedChoices(*s).first.number(), N("2"));
+
+  // GENGRAFIC: the report runs with its layout values afresh and its body named after it.
+  std::string script;
+  rt.vars().set("NROW", Value(12));
+  rt.functions().add("EJECUTAR", [&](expr::Runtime& r, std::vector<Value>& a) {
+    script = a[0].text() + "|" + r.vars().get("CCUERPO").text() + "|" + r.vars().get("NROW").number().toString() +
+             "|" + r.vars().get("PAGE").number().toString();
+    return Value(true);
+  });
+  EXPECT_TRUE(rt.call("GENGRAFIC", {Value("GRAFVENT.RPO")}).logical());
+  EXPECT_EQ(script, "GRAFVENT.RPO|GRAFVEc.rpo|0|1");
 }
 
 }  // namespace
