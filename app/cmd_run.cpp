@@ -1,8 +1,10 @@
-// "orvanex --run FILE": runs a script file headless with the line rules of
-// the script runner (EJECUTAR). Values the script prints go to standard
-// output; each failed line is reported on standard error with its line
-// number and the run goes on. Exit code 0 when every line ran, 1 when some
-// line failed, 2 when the file cannot be read.
+// "orvanex --run FILE [--pdf FOLDER]": runs a script file headless with the
+// line rules of the script runner (EJECUTAR). Values the script prints go
+// to standard output while no print job is open; print jobs go to the
+// printer, or with --pdf to PDF files in FOLDER (previews too). The errors
+// of failed lines are reported on standard error with their line numbers
+// and the run goes on. Exit code 0 when every line ran, 1 when some line
+// failed, 2 when the file cannot be read.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,7 +15,9 @@
 #include "app/wiring.h"
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
-#include "reports/logic/script_runner.h"
+#include "reports/logic/report_screens.h"
+#include "reports/logic/reports_context.h"
+#include "reports/logic/reports_functions.h"
 #include "tables/workspace.h"
 #include "ui/scripted_ui.h"
 
@@ -22,13 +26,22 @@ namespace orv::app {
 namespace {
 
 int runScript(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::cerr << "Uso: orvanex --run ARCHIVO\n";
+  std::string file, pdfFolder;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--pdf" && i + 1 < args.size())
+      pdfFolder = args[++i];
+    else if (file.empty())
+      file = args[i];
+    else
+      file.clear(), i = args.size();
+  }
+  if (file.empty()) {
+    std::cerr << "Uso: orvanex --run ARCHIVO [--pdf CARPETA]\n";
     return 2;
   }
-  std::ifstream in(args[0], std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::cerr << "orvanex: El formato " << args[0] << " no existe\n";
+    std::cerr << "orvanex: El formato " << file << " no existe\n";
     return 2;
   }
   std::ostringstream text;
@@ -45,21 +58,18 @@ int runScript(const std::vector<std::string>& args) {
   registerStandardFunctions(rt);
   registerSessionFunctions(session);
 
-  reports::ScriptHost host;
-  host.programDir = programDir;
-  host.print = [](const std::string& line) { std::cout << line << '\n'; };
-  host.error = [](const std::string& script, const reports::ScriptError& e) {
-    std::cerr << script << ": línea " << e.line << ": " << e.message << '\n';
-  };
-  auto runner = std::make_shared<reports::ScriptRunner>(rt, host);
-  reports::registerScriptRunnerFunctions(rt, runner);
-  reports::ScriptRun run = runner->runText(text.str(), args[0]);
+  auto screens = std::make_shared<reports::HeadlessReportScreens>(
+      ui, pdfFolder.empty() ? std::filesystem::path() : std::filesystem::absolute(pdfFolder));
+  auto reports = reports::registerReportsFunctions(session, screens);
+  reports->console = [](const std::string& line) { std::cout << line << '\n'; };
+  reports::ScriptRun run = reports->runner()->runText(text.str(), file);
   std::cout.flush();
+  for (const std::string& pdf : screens->pdfFiles()) std::cerr << "PDF: " << pdf << '\n';
   return run.errors.empty() ? 0 : 1;
 }
 
 }  // namespace
 
-ORV_HEADLESS_COMMAND("--run", "--run ARCHIVO       ejecuta un guion sin interfaz gráfica", runScript);
+ORV_HEADLESS_COMMAND("--run", "--run ARCHIVO [--pdf CARPETA]  ejecuta un guion sin interfaz gráfica", runScript);
 
 }  // namespace orv::app

@@ -6,6 +6,7 @@
 #include "datastore/logic/script_functions.h"
 #include "datastore/logic/session.h"
 #include "numbering/logic/numbering_functions.h"
+#include "reports/logic/reports_functions.h"
 #include "shell/logic/shell_functions.h"
 #include "tables/script_functions.h"
 
@@ -18,6 +19,7 @@ void registerSessionFunctions(datastore::Session& s) {
   numbering::registerNumberingFunctions(s);
   companies::registerCompanyFunctions(s);
   accounts::registerAccountsFunctions(s);
+  reports::registerReportsFunctions(s);
 }
 
 }  // namespace orv::app
