@@ -176,7 +176,8 @@ Result<std::optional<std::string>> LibraryStore::read(const std::string& name) {
   tables::WorkArea& lib = **area;
   const std::string wanted = key(name);
   bool found = false;
-  if (fs::exists(indexPath(), ec) && lib.openIndex(indexPath().string()).isOk() && lib.orderCount() > 0) {
+  if (fs::exists(indexPath(), ec) && lib.openIndex(indexPath().string()).isOk() && lib.orderCount() > 0 &&
+      lib.setOrder(1).isOk()) {
     std::string k = wanted.substr(0, 12);
     k.append(12 - std::min<std::size_t>(12, k.size()), ' ');
     auto hit = lib.seek(expr::Value(k));

@@ -63,10 +63,16 @@ Align alignOf(const std::string& text, Align fallback) {
   return Align::Left;
 }
 
+// A value as printed: its picture applied; texts lose their trailing
+// blanks and numbers their padding (they would push right-aligned and
+// centred texts).
 std::string formatted(const Value& v, const std::string& picture) {
   if (v.isNil()) return {};
-  if (!picture.empty()) return expr::transform(v, picture);
-  return expr::displayText(v);
+  std::string out = picture.empty() ? expr::displayText(v) : expr::transform(v, picture);
+  if (v.isText() || v.isNumber())
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (v.isNumber()) out.erase(0, out.find_first_not_of(' ') == std::string::npos ? out.size() : out.find_first_not_of(' '));
+  return out;
 }
 
 // Cut to `widthCm` (when positive), keeping whole characters.
@@ -110,7 +116,9 @@ std::vector<Column> columnsArg(Args& a, std::size_t i) {
 void cell(ReportsContext& cx, double row, const Column& c, const Value& v, int font, bool heading) {
   const Align fallback = !heading && v.isNumber() ? Align::Right : Align::Left;
   const Align align = alignOf(c.align, fallback);
-  const std::string text = fitted(cx, font, heading ? c.title : formatted(v, c.picture), c.width);
+  // Texts are cut to their column; numbers never are (a wrong amount is worse than a crowded one).
+  const std::string shown = heading ? c.title : formatted(v, c.picture);
+  const std::string text = !heading && v.isNumber() ? shown : fitted(cx, font, shown, c.width);
   const double x = align == Align::Right ? c.col + c.width : align == Align::Center ? c.col + c.width / 2 : c.col;
   cx.text(row, x, text, font, align);
 }

@@ -167,6 +167,8 @@ Status sendToNetwork(const RawTarget& t, std::string_view bytes, std::chrono::mi
 }
 
 Status sendToFile(const RawTarget& t, std::string_view bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(t.file.parent_path(), ec);
   const int fd = ::open(t.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return failed(t, errnoText());
   Status s = writeAll(fd, bytes, std::chrono::seconds(10), t);

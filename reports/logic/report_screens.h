@@ -38,7 +38,7 @@ struct PrintChoice {
 
 // The report selection's values (see report_selection.h).
 struct SelectionValues {
-  int order = 1;                   // position of the order chosen
+  int order = 0;                   // position of the order chosen in the area (0: as it is)
   std::string first, last;         // range on the order's key
   std::string field;               // condition field (a field name)
   std::string op1, value1, op2, value2;
@@ -57,7 +57,11 @@ struct SelectionDialog {
   std::string title;
   tables::WorkArea* area = nullptr;    // the report's table; its order follows the order box
   expr::Runtime* rt = nullptr;         // evaluates the order's key for the pick lists
-  std::vector<std::string> orders;     // titles of the orders, by position 1..n
+  struct Order {
+    std::string title;
+    int position = 0;  // the area's order position
+  };
+  std::vector<Order> orders;           // the orders offered
   std::vector<SelectionField> fields;  // condition fields
   bool range = true, condition = true, period = true, destination = true;
   SelectionValues proposed;            // the last run's values (AMPREIMP)
@@ -99,7 +103,7 @@ class ReportScreens {
 // stands and previews are only kept. Every previewed document is kept
 // (previews()); the selection dialog answers the proposed values; the form
 // choice is a Ui question ("1" / "2", closing cancels); texts are messages.
-class HeadlessReportScreens final : public ReportScreens {
+class HeadlessReportScreens : public ReportScreens {
  public:
   explicit HeadlessReportScreens(ui::Ui& ui, std::filesystem::path outputFolder = {});
 

@@ -1,7 +1,9 @@
 // The session's reports state: the bound runner, the print job, the layout.
 #include "reports/logic/reports_context.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "datastore/logic/paths.h"
 #include "datastore/logic/session.h"
@@ -41,7 +43,9 @@ ReportsContext::ReportsContext(datastore::Session& s, std::shared_ptr<ReportScre
   host.error = [this](const ScriptError&) { ++tally_.lineErrors; };
   datastore::Session* ss = &s;
   host.libraryBusy = [ss](const std::string& message) {
-    return ss->ui.ask(message, "Atención.....", {"&Aceptar", "&Cancelar"}, ui::Icon::Warning) == 0;
+    if (ss->ui.ask(message, "Atención.....", {"&Aceptar", "&Cancelar"}, ui::Icon::Warning) != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return true;
   };
   host.started = [this](const std::string&) { runStarted(); };
   host.finished = [this](const ScriptRun& run) { runFinished(run); };
@@ -335,6 +339,7 @@ bool ReportsContext::ensureRoom(double heightCm) {
 
 void ReportsContext::text(double row, double col, const std::string& text, int font, Align align) {
   ensurePage();
+  if (text.find_first_not_of(' ') == std::string::npos) return;  // no ink
   job_->page.ops.emplace_back(std::in_place_type<TextOp>, TextOp{cmToDots(paper.leftCm + col), cmToDots(paper.topCm + row), text, font, align});
 }
 

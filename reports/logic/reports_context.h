@@ -60,6 +60,8 @@ class ReportsContext {
   const Tally& tally() const { return tally_; }
   // Shows a failure of the reports ("Error.....").
   void showError(const std::string& text);
+  // A report that stopped before printing anything (an empty selection).
+  void noteNothingPrinted() { ++tally_.jobsCancelled; }
 
   // --- the job ------------------------------------------------------------
   // IMPINICIO: destination 'P', 'I', 'D' or none (MPREVW, else the

@@ -57,6 +57,7 @@ bool inform1(ReportsContext& cx, const std::string& name) {
   for (const char* v : {"NROW", "NCOL", "NLINEAS", "NCOLUMS", "NROWSTEP", "NCOLSTEP", "NROWPIE", "NCONTLIN"})
     vars.set(v, Value(0));
   vars.set("CCUERPO", Value(std::string(expr::utf8::sub(trimmed(name), 0, 6)) + "c.rpo"));
+  for (const char* v : {"CCAMPFILT", "CFILTINF1", "CFILTINF2", "CTITFILTRO"}) vars.set(v, Value(""));
   return runScript(cx, name, std::nullopt);
 }
 

@@ -1,8 +1,10 @@
 // INCLUIR, EXTRAER and VACIAR over the library store.
 #include "reports/logic/script_library.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "datastore/logic/durable_file.h"
 #include "datastore/logic/paths.h"
@@ -68,7 +70,9 @@ fs::path testFolder(datastore::Session& s) {
 LibraryStore sessionLibrary(datastore::Session& s) {
   datastore::Session* ss = &s;
   return LibraryStore(s.ws, s.programDir, [ss](const std::string& message) {
-    return ss->ui.ask(message, kAttention, {"&Aceptar", "&Cancelar"}, ui::Icon::Warning) == 0;
+    if (ss->ui.ask(message, kAttention, {"&Aceptar", "&Cancelar"}, ui::Icon::Warning) != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the other workstation is busy with it
+    return true;
   });
 }
 

@@ -155,11 +155,16 @@ ScriptRun ScriptRunner::run(const std::string& rawName, const std::optional<std:
   const ScriptName& name = *parsed;
 
   std::optional<std::vector<ScriptLine>> lines = text ? std::nullopt : cachedLines(rt_, name.cacheName);
+  if (!lines && !text && depth_ > 0) {
+    auto it = runCache_.find(name.name);
+    if (it != runCache_.end()) lines = it->second;
+  }
   if (!lines) {
     std::optional<std::string> source = text ? text : load(name.name, name.base, name.programFile);
     if (!source) return {};
     lines = splitScript(scriptText(std::move(*source)));
     if (!text && listedInForm(rt_, name.cacheName.substr(1))) rt_.vars().declarePublic(name.cacheName, lineList(*lines));
+    if (!text && depth_ > 0) runCache_[name.name] = *lines;
   }
   return execute(*lines, name.base.empty() ? std::string("(texto)") : name.base);
 }
@@ -176,7 +181,8 @@ std::optional<std::string> ScriptRunner::load(const std::string& name, const std
   std::error_code ec;
   for (const std::string& file : {base, name}) {  // "FACTURA" and "FACTURA."
     const fs::path path = findPath(dir, file);
-    if (fs::is_regular_file(path, ec)) return readFile(path);
+    if (!fs::is_regular_file(path, ec)) continue;
+    if (auto text = readFile(path)) return text;  // else gone meanwhile (included): the library has it
   }
   auto* ws = dynamic_cast<tables::Workspace*>(rt_.workspace());
   if (!ws) return std::nullopt;
@@ -194,6 +200,7 @@ ScriptRun ScriptRunner::execute(const std::vector<ScriptLine>& lines, const std:
   std::optional<tables::Workspace::KeepOpen> keep;
   if (top) {
     runErrors_.clear();
+    runCache_.clear();
     rt_.vars().declarePublic("_EXIT", Value(false));
     if (auto* ws = dynamic_cast<tables::Workspace*>(rt_.workspace())) keep.emplace(*ws);
     if (host_.started) host_.started(scriptName);
@@ -234,6 +241,7 @@ ScriptRun ScriptRunner::execute(const std::vector<ScriptLine>& lines, const std:
   result.errors.assign(runErrors_.begin() + static_cast<std::ptrdiff_t>(firstError), runErrors_.end());
   if (top) {
     keep.reset();
+    runCache_.clear();
     if (host_.finished) host_.finished(result);
   }
   return result;

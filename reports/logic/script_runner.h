@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,9 @@ class ScriptRunner {
   ScriptHost host_;
   int depth_ = 0;
   std::vector<ScriptError> runErrors_;  // of the top-level run in progress
+  // Scripts read during the top-level run in progress, by name: a script
+  // called once per record is read once.
+  std::map<std::string, std::vector<ScriptLine>> runCache_;
 };
 
 // Splits a script at line ends (CR LF, or a lone LF), dropping empty lines.

@@ -46,6 +46,7 @@ bool impfac(ReportsContext& cx, Filters& filters, tables::WorkArea& area, const 
   auto filter = SelectionFilter::make(values, area);
   if (!filter) {
     s.ui.message(filter.status().message(), "Atención.....", ui::Icon::Warning);
+    cx.noteNothingPrinted();
     return false;
   }
   publishFilterValues(s.rt, values);
@@ -54,7 +55,9 @@ bool impfac(ReportsContext& cx, Filters& filters, tables::WorkArea& area, const 
   if (filter->active()) {
     id = ++filters.next;
     filters.active.emplace(id, std::move(*filter));
-    tables::Status st = area.setFilter("IMPFACFILTRO(" + std::to_string(id) + ")");
+    // A filter the script set (the kind of row, say) still holds.
+    const std::string own = "IMPFACFILTRO(" + std::to_string(id) + ")";
+    tables::Status st = area.setFilter(previousFilter.empty() ? own : "(" + previousFilter + ") .AND. " + own);
     if (!st) {
       filters.active.erase(id);
       cx.showError(st.message());
@@ -72,6 +75,7 @@ bool impfac(ReportsContext& cx, Filters& filters, tables::WorkArea& area, const 
   area.goTop();
   if (area.eof()) {
     s.ui.message("Condición no se cumple", "Atención.....", ui::Icon::Warning);
+    cx.noteNothingPrinted();
     restore();
     return false;
   }
@@ -100,6 +104,7 @@ std::vector<std::string> texts(Args& a, std::size_t i) {
   for (const Value& v : *a.array(i)) out.push_back(v.isText() ? v.text() : std::string());
   return out;
 }
+
 
 bool flag(const expr::Array& groups, std::size_t i) {
   return i >= groups.size() || !groups[i].isLogical() || groups[i].logical();
@@ -161,7 +166,25 @@ void registerSelectionFunctions(const std::shared_ptr<ReportsContext>& cx) {
     d.title = a.has(3) ? a.text(3) : std::string();
     d.area = &area;
     d.rt = &rt;
-    d.orders = texts(a, 0);
+    // Orders: titles (the area's orders 1, 2 ... in turn) or {title, tag}.
+    if (a.has(0)) {
+      int next = 0;
+      for (const Value& o : *a.array(0)) {
+        ++next;
+        if (o.isText()) {
+          d.orders.push_back({o.text(), next});
+          continue;
+        }
+        if (!o.isArray() || o.array()->size() < 2 || !(*o.array())[0].isText())
+          a.fail("PANTAINF1: cada orden es un título o {título, etiqueta}");
+        const Value& tag = (*o.array())[1];
+        int position = tag.isNumber() ? static_cast<int>(tag.number().toInt()) : 0;
+        for (int i = 1; position == 0 && tag.isText() && i <= area.orderCount(); ++i)
+          if (expr::utf8::toUpper(area.orderInfo(i)->tag.name) == expr::utf8::toUpper(trimmed(tag.text()))) position = i;
+        if (position < 1 || position > area.orderCount()) a.fail("PANTAINF1: la tabla no tiene el orden " + expr::displayText(tag));
+        d.orders.push_back({(*o.array())[0].text(), position});
+      }
+    }
     const std::vector<std::string> names = texts(a, 1);
     std::vector<std::string> titles = texts(a, 2);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -190,7 +213,7 @@ void registerSelectionFunctions(const std::shared_ptr<ReportsContext>& cx) {
       proposed.value1.clear();
       proposed.value2.clear();
     }
-    proposed.order = area.order() > 0 ? area.order() : 1;
+    proposed.order = area.order();
     if (!d.range) proposed.first.clear(), proposed.last.clear();
     if (!d.condition) proposed.field.clear(), proposed.value1.clear(), proposed.value2.clear();
     if (!d.period) proposed.start = proposed.end = expr::Date();
@@ -199,9 +222,11 @@ void registerSelectionFunctions(const std::shared_ptr<ReportsContext>& cx) {
     auto chosen = cx->screens().reportSelection(d);
     if (!chosen) {
       rt.vars().set("_EXIT", Value(true));
+      cx->noteNothingPrinted();
       return Value(false);
     }
     if (chosen->order >= 1 && chosen->order <= area.orderCount() && chosen->order != area.order()) {
+      // A new order drops the scopes of the old one, as changing orders does.
       area.setOrder(chosen->order);
       area.goTop();
     }
