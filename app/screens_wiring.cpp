@@ -5,6 +5,7 @@
 #include "accounts/screens/register_accounts_screens.h"
 #include "companies/screens/qt_company_screens.h"
 #include "numbering/screens/numbering_screens.h"
+#include "reports/screens/qt_report_screens.h"
 #include "shell/screens/register_screens.h"
 #endif
 
@@ -18,6 +19,7 @@ void registerAllScreens(datastore::Session& s) {
   companies::registerCompanyScreens(s);
   numbering::registerNumberingScreens(s);
   accounts::registerAccountsScreens(s);
+  reports::registerReportsScreens(s);
 #endif
 }
 
