@@ -247,7 +247,27 @@ ScriptRun ScriptRunner::execute(const std::vector<ScriptLine>& lines, const std:
   return result;
 }
 
+namespace {
+
+// OAPEJEC's "nLinEjec": the line of the script being run, for scripts that
+// report where they are.
+void noteLine(expr::Runtime& rt, int number) {
+  Value* counter = rt.vars().lookup("OAPEJEC");
+  if (!counter || !counter->isArray()) return;
+  for (Value& pair : *counter->array()) {
+    if (!pair.isArray() || pair.array()->size() != 2) continue;
+    Value& name = (*pair.array())[0];
+    if (name.isText() && sameName(name.text(), "nLinEjec")) {
+      (*pair.array())[1] = Value(number);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void ScriptRunner::runLine(const ScriptLine& line) {
+  noteLine(rt_, line.number);
   std::string text = trim(line.text);
   if (text.empty() || isComment(text)) return;
   bool literal = text[0] == '[';

@@ -3,6 +3,9 @@
 // drawing calls), and the PDF written beside it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "accounts/logic/account_form.h"
 #include "accounts/logic/account_kind.h"
 #include "accounts/logic/counterparty_register.h"
@@ -197,6 +200,23 @@ TEST_F(Layouts, ThePdfHasThePagesOfThePreview) {
   const std::filesystem::path pdf = screens->pdfFiles().back();
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_EQ(pdfPageCount(pdf), static_cast<int>(previewPages().size()));
+}
+
+// The complete example of docs/printing.md runs as written.
+TEST_F(Layouts, TheDocumentedExampleRuns) {
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/printing.md");
+  std::ostringstream all;
+  all << in.rdbuf();
+  const std::string doc = all.str();
+  const std::size_t start = doc.find("* LINEAPRO.RPO");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = doc.find("```", start);
+  writeScript("LINEAPRO.RPO", doc.substr(start, end - start));
+  ui.clearLog();
+  ASSERT_TRUE(rt.evaluate("EJECUTAR('lineapro.rpo')").logical()) << log();
+  expectTexts({"Productos de la línea 001", "Precios de la lista A", "Descripción", "TORNILLO 1/4", "12.50",
+               "Total productos: 1", "Página 1"});
+  expectAbsent("PINTURA BLANCA");
 }
 
 }  // namespace
