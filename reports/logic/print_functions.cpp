@@ -113,8 +113,16 @@ std::vector<Column> columnsArg(Args& a, std::size_t i) {
 }
 
 // One cell: left-aligned at its column, right-aligned at its right edge, centred in it.
+// A picture of digits ("9,999.99", "@Z 999"): a number's column.
+bool numericPicture(const std::string& picture) {
+  const std::size_t blank = picture.find(' ');
+  const std::string tmpl = picture.rfind("@", 0) == 0 ? (blank == std::string::npos ? "" : picture.substr(blank + 1)) : picture;
+  return tmpl.find_first_of("9#") != std::string::npos && tmpl.find_first_of("!XxANL") == std::string::npos;
+}
+
 void cell(ReportsContext& cx, double row, const Column& c, const Value& v, int font, bool heading) {
-  const Align fallback = !heading && v.isNumber() ? Align::Right : Align::Left;
+  // Titles stand over their values: right over numbers.
+  const Align fallback = (heading ? numericPicture(c.picture) : v.isNumber()) ? Align::Right : Align::Left;
   const Align align = alignOf(c.align, fallback);
   // Texts are cut to their column; numbers never are (a wrong amount is worse than a crowded one).
   const std::string shown = heading ? c.title : formatted(v, c.picture);

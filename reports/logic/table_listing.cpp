@@ -41,7 +41,7 @@ std::string cellText(const expr::Value& v, bool number) {
 
 }  // namespace
 
-bool printTableListing(ReportsContext& cx, tables::WorkArea& area) {
+bool printTableListing(ReportsContext& cx, tables::WorkArea& area, const std::string& title) {
   datastore::Session& s = cx.session();
   const std::string table = std::filesystem::path(area.path()).filename().string();
   // Columns as wide as their fields (at most 6 cm), landscape when they need it.
@@ -86,6 +86,7 @@ bool printTableListing(ReportsContext& cx, tables::WorkArea& area) {
     cx.text(0, 0, "Fichero:   " + table, boldFont, Align::Left);
     cx.text(0, width, "Página: " + std::to_string(static_cast<long>(cx.number("PAGE"))), font, Align::Right);
     cx.text(0.4, 0, company && company->isText() ? company->text() : std::string(), font, Align::Left);
+    cx.text(0.2, width / 2, title, boldFont, Align::Center);
     cx.text(0.4, width, "Fecha: " + expr::Date::today().dtoc() + ", Hora: " + expr::displayText(s.rt.call("TIME", {})),
             font, Align::Right);
     double row = 1.0;

@@ -27,6 +27,7 @@ TableEditor::TableEditor(ReportsContext& cx, tables::WorkArea& area, const QStri
                          std::vector<Column> columns, QWidget* parent)
     : QDialog(parent), cx_(cx), s_(cx.session()), area_(area), columns_(std::move(columns)) {
   setWindowTitle(title);
+  listingTitle_ = style == Style::Editor ? QStringLiteral("Listado de Informes Adicionales") : title;
   if (columns_.empty())
     for (int i = 0; i < area.fieldCount(); ++i) {
       const std::string name = area.header().fields[static_cast<std::size_t>(i)].desc.name;
@@ -173,7 +174,7 @@ void TableEditor::search() {
 
 void TableEditor::print() {
   if (!source_->isOpen()) return;
-  printTableListing(cx_, area_);
+  printTableListing(cx_, area_, fromQt(listingTitle_));
   grid_->refresh();
 }
 

@@ -4,7 +4,8 @@
 // another, a double click edits one cell (a memo in a text editor),
 // "&Borrar" (also Delete) asks "Desea eliminar este registro ?" ("Si" /
 // "No", "Por favor confirme") and deletes (and packs a table held
-// exclusively), "&Imprimir" lists the table, "&Salir" closes. Every cell is
+// exclusively), "&Imprimir" lists the table ("Listado de Informes
+// Adicionales"; the browse's own title), "&Salir" closes. Every cell is
 // written under the record's lock; "Fichero no disponible" when it cannot
 // be taken. BROWSEFW names its buttons "&Modifica" and "&Elimina" and adds
 // "&Buscar".
@@ -75,6 +76,7 @@ class TableEditor final : public QDialog {
   ui::qt::BrowseGrid* grid_ = nullptr;
   std::vector<QPushButton*> buttons_;
   int rowEditing_ = -1;  // the column being edited by "&Modificar", -1 when none
+  QString listingTitle_;
 };
 
 }  // namespace orv::reports
