@@ -1,7 +1,10 @@
 // Cuadro de resultados y flujo de caja: los cobros y pagos de un año y los
-// conceptos propios (sueldos, arriendo), la regeneración del año y el
-// estado anual con el resultado de cada mes.
-//   orvanex --run docs/scripts/cuadro-resultados.prg CARPETA
+// conceptos propios (sueldos, arriendo), la regeneración del año, el
+// estado anual con el resultado de cada mes, y el estado anual impreso con
+// su gráfico (acción 21002).
+//   orvanex --run docs/scripts/cuadro-resultados.prg CARPETA --pdf CARPETA_PDF
+// deja el estado de resultados y el flujo de caja del año en dos archivos
+// PDF de CARPETA_PDF (sin --pdf, la vista previa no sale del programa).
 //
 // La empresa, un cliente y un proveedor.
 CEMPRESA := CREAEMPRESA("FERRETERIA EL CANDADO SAS", "900112233-4", "ANA GOMEZ", "CALLE 10 # 4-21", "604 4441234", "", "MEDELLIN", "contabilidad@candado.example")
@@ -56,3 +59,10 @@ ABRIR(CALIBALAN, ORVBALAN, "S", ORVBLNCX)
 ACRP := SUMMESESPF("CRP", "FC")
 "Filas del informe en miles: " + LTRIM(STR(LEN(ACRP)))
 DBCLOSEALL()
+//
+// El estado anual impreso, como lo pide el diálogo del cuadro anual:
+// {estado 1 PyG / 2 Flujo de Caja, destino 1 pantalla / 2 impresora, copias, cancelado}.
+AVARIMPPYG := {1, 1, 1, .F.}
+"Estado de resultados impreso: " + IIF(CENTROIMPR("21002"), "sí", "no")
+AVARIMPPYG := {2, 1, 1, .F.}
+"Flujo de caja impreso: " + IIF(CENTROIMPR("21002"), "sí", "no")

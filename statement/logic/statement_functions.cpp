@@ -10,6 +10,7 @@
 #include "statement/logic/concept_plan.h"
 #include "statement/logic/monthly_figures.h"
 #include "statement/logic/print_choices.h"
+#include "statement/logic/print_graph.h"
 #include "statement/logic/regeneration.h"
 #include "statement/logic/report_rows.h"
 #include "tables/work_area.h"
@@ -260,6 +261,7 @@ void registerStatementFunctions(datastore::Session& s) {
   registerComputations(s);
   registerConcepts(s);
   registerPrints(s);
+  registerPrintGraph(s);
 }
 
 }  // namespace orv::statement

@@ -20,6 +20,8 @@
 //   IMPREPYG1([month [, destination [, copies]]]), IMPREPYG2([option [, destination
 //     [, copies]]])               store AVARIMPPYG and run "21001" / "21002" (the
 //                                  screens replace them with their dialogs)
+//   IMPGRAFPYG(option, top, left, bottom, right [, year])   the graph of the annual
+//                                  statement drawn into the open print job (print_graph.h)
 //   GENGRAFIC(report)             runs a report with its layout values afresh and its
 //                                  body named by the first six characters + "c.rpo"
 #pragma once

@@ -21,3 +21,11 @@ foreach(qt_test tst_statement_screens)
     target_include_directories(${qt_test} PRIVATE ${orv_stm_acc_dir}/worker ${CMAKE_CURRENT_SOURCE_DIR}/ui/qt)
   endif()
 endforeach()
+
+# The example script of docs/scripts printing the year to PDF through the real program.
+if(TARGET orvanex)
+  add_test(NAME orvanex_statement_pdf
+           COMMAND ${CMAKE_COMMAND} -DORVANEX=$<TARGET_FILE:orvanex>
+                   -DSCRIPT=${CMAKE_SOURCE_DIR}/docs/scripts/cuadro-resultados.prg
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/statement_pdf_work -P ${CMAKE_CURRENT_SOURCE_DIR}/statement/books.cmake)
+endif()
