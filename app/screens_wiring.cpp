@@ -3,13 +3,15 @@
 
 #ifndef ORV_NO_GUI
 #include "accounts/screens/register_accounts_screens.h"
-#include "cheques/screens/register_cheque_screens.h"
 #include "backup/screens/qt_backup_screens.h"
+#include "cheques/screens/register_cheque_screens.h"
 #include "companies/screens/qt_company_screens.h"
 #include "inventory/screens/register_inventory_screens.h"
 #include "numbering/screens/numbering_screens.h"
+#include "reports/screens/qt_report_screens.h"
 #include "sales/screens/register_sales_screens.h"
 #include "shell/screens/register_screens.h"
+#include "statement/screens/register_statement_screens.h"
 #endif
 
 namespace orv::app {
@@ -25,6 +27,8 @@ void registerAllScreens(datastore::Session& s) {
   cheques::registerChequeScreens(s);
   backup::registerBackupScreens(s);
   inventory::registerInventoryScreens(s);
+  statement::registerStatementScreens(s);
+  reports::registerReportsScreens(s);
   sales::registerSalesScreens(s);
 #endif
 }

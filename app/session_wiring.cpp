@@ -2,15 +2,17 @@
 #include "app/session_wiring.h"
 
 #include "accounts/logic/accounts_functions.h"
-#include "cheques/logic/cheque_functions.h"
 #include "backup/logic/backup_functions.h"
+#include "cheques/logic/cheque_functions.h"
 #include "companies/logic/companies_functions.h"
 #include "datastore/logic/script_functions.h"
 #include "datastore/logic/session.h"
 #include "inventory/logic/inventory_functions.h"
 #include "numbering/logic/numbering_functions.h"
+#include "reports/logic/reports_functions.h"
 #include "sales/logic/sales_functions.h"
 #include "shell/logic/shell_functions.h"
+#include "statement/logic/statement_functions.h"
 #include "tables/script_functions.h"
 
 namespace orv::app {
@@ -25,6 +27,8 @@ void registerSessionFunctions(datastore::Session& s) {
   cheques::registerChequeFunctions(s);
   backup::registerBackupFunctions(s);
   inventory::registerInventoryFunctions(s);
+  statement::registerStatementFunctions(s);
+  reports::registerReportsFunctions(s);
   sales::registerSalesFunctions(s);
 }
 
