@@ -253,7 +253,7 @@ TEST_F(InvoiceTest, FailedPostingKeepsTheLinesAndPrintsNothing) {
   int printed = 0;
   rt.functions().add("CENTROIMPR", [&](expr::Runtime&, std::vector<Value>&) {
     ++printed;
-    return Value();
+    return Value(true);
   });
   header("CLI001", D(2024, 3, 15), true);
   // Two lines whose total does not fit the header's total field.
@@ -283,7 +283,7 @@ TEST_F(InvoiceTest, PrintRunsAfterTheCompletePostingOverTheBuffer) {
     seenLines = 0;
     if (b)
       for (b->goTop(); !b->eof(); b->skip(1)) ++seenLines;
-    return Value();
+    return Value(true);
   });
   enterExample(true);
   const PostOutcome r = invoice->GRABAVTA(true);
