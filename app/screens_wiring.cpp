@@ -8,6 +8,7 @@
 #include "companies/screens/qt_company_screens.h"
 #include "inventory/screens/register_inventory_screens.h"
 #include "numbering/screens/numbering_screens.h"
+#include "production/screens/register_production_screens.h"
 #include "shell/screens/register_screens.h"
 #endif
 
@@ -24,6 +25,7 @@ void registerAllScreens(datastore::Session& s) {
   cheques::registerChequeScreens(s);
   backup::registerBackupScreens(s);
   inventory::registerInventoryScreens(s);
+  production::registerProductionScreens(s);
 #endif
 }
 
