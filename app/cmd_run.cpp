@@ -1,8 +1,10 @@
-// "orvanex --run FILE [DIR [COMPANY]]": runs a script file headless with the
-// line rules of the script runner (EJECUTAR). Values the script prints go to
-// standard output; each failed line is reported on standard error with its
-// line number and the run goes on. Without DIR the program directory is the
-// working directory, as it always was. With DIR the script works in that
+// "orvanex --run FILE [DIR [COMPANY]] [--pdf FOLDER]": runs a script file
+// headless with the line rules of the script runner (EJECUTAR). Values the
+// script prints go to standard output while no print job is open; print
+// jobs go to the printer, or with --pdf to PDF files in FOLDER (previews
+// too). Each failed line is reported on standard error with its line number
+// and the run goes on. Without DIR the program directory is the working
+// directory, as it always was. With DIR the script works in that
 // installation (made and set up as on a first start when missing; see
 // headless_program.h), with COMPANY (its folder, e.g. EMP00001) selected
 // when given. Exit code 0 when every line ran, 1 when some line failed, 2
@@ -20,53 +22,67 @@
 #include "app/wiring.h"
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
-#include "reports/logic/script_runner.h"
+#include "reports/logic/report_screens.h"
+#include "reports/logic/reports_context.h"
+#include "reports/logic/reports_functions.h"
 #include "tables/workspace.h"
 
 namespace orv::app {
 
 namespace {
 
-// Runs the text with the runner's line rules; the exit code: 1 when a line
+// Runs the text with the runner's line rules, print jobs going to the
+// printer or to PDF files in `pdfFolder`; the exit code: 1 when a line
 // failed or the program showed an error while it ran.
-int runText(expr::Runtime& rt, HeadlessUi& ui, const std::filesystem::path& programDir, const std::string& text,
-            const std::string& name) {
-  reports::ScriptHost host;
-  host.programDir = programDir;
-  host.print = [](const std::string& line) { std::cout << line << '\n'; };
-  host.error = [](const std::string& script, const reports::ScriptError& e) {
-    std::cerr << script << ": línea " << e.line << ": " << e.message << '\n';
-  };
-  auto runner = std::make_shared<reports::ScriptRunner>(rt, host);
-  reports::registerScriptRunnerFunctions(rt, runner);
-  reports::ScriptRun run = runner->runText(text, name);
+int runText(datastore::Session& session, HeadlessUi& ui, const std::filesystem::path& pdfFolder,
+            const std::string& text, const std::string& name) {
+  auto screens = std::make_shared<reports::HeadlessReportScreens>(
+      ui, pdfFolder.empty() ? std::filesystem::path() : std::filesystem::absolute(pdfFolder));
+  auto reports = reports::registerReportsFunctions(session, screens);
+  reports->console = [](const std::string& line) { std::cout << line << '\n'; };
+  reports::ScriptRun run = reports->runner()->runText(text, name);
   std::cout.flush();
+  for (const std::string& pdf : screens->pdfFiles()) std::cerr << "PDF: " << pdf << '\n';
   if (ui.errorsShown() > 0)
     std::cerr << name << ": el programa mostró " << ui.errorsShown() << " mensaje(s) de error\n";
   return run.errors.empty() && ui.errorsShown() == 0 ? 0 : 1;
 }
 
 int runScript(const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 3) {
-    std::cerr << "Uso: orvanex --run ARCHIVO [CARPETA [EMPRESA]]\n";
+  std::vector<std::string> positional;
+  std::string pdfFolder;
+  bool bad = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--pdf") {
+      if (i + 1 < args.size())
+        pdfFolder = args[++i];
+      else
+        bad = true;
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (bad || positional.empty() || positional.size() > 3) {
+    std::cerr << "Uso: orvanex --run ARCHIVO [CARPETA [EMPRESA]] [--pdf CARPETA_PDF]\n";
     return 2;
   }
-  std::ifstream in(args[0], std::ios::binary);
+  const std::string& file = positional[0];
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::cerr << "orvanex: El formato " << args[0] << " no existe\n";
+    std::cerr << "orvanex: El formato " << file << " no existe\n";
     return 2;
   }
   std::ostringstream text;
   text << in.rdbuf();
 
-  if (args.size() > 1) {
-    HeadlessProgram program(args[1]);
+  if (positional.size() > 1) {
+    HeadlessProgram program(positional[1]);
     if (!program.ready()) {
       std::cerr << "orvanex: " << program.error() << '\n';
       return 2;
     }
-    if (args.size() > 2 && !program.selectCompany(args[2])) return 2;
-    return runText(program.rt, program.ui, program.s.programDir, text.str(), args[0]);
+    if (positional.size() > 2 && !program.selectCompany(positional[2])) return 2;
+    return runText(program.s, program.ui, pdfFolder, text.str(), file);
   }
 
   // The program directory is the working directory, as for the program.
@@ -78,15 +94,16 @@ int runScript(const std::vector<std::string>& args) {
   datastore::Session session(rt, ws, ui, programDir);
   registerStandardFunctions(rt);
   registerSessionFunctions(session);
-  return runText(rt, ui, programDir, text.str(), args[0]);
+  return runText(session, ui, pdfFolder, text.str(), file);
 }
 
 }  // namespace
 
 ORV_HEADLESS_COMMAND("--run",
-                     "--run ARCHIVO [CARPETA [EMPRESA]]   ejecuta un guion sin interfaz gráfica; con CARPETA, en esa\n"
-                     "        instalación (creada y preparada como en el primer inicio si falta) y con la EMPRESA\n"
-                     "        (su carpeta, p. ej. EMP00001) seleccionada",
+                     "--run ARCHIVO [CARPETA [EMPRESA]] [--pdf CARPETA_PDF]   ejecuta un guion sin interfaz\n"
+                     "        gráfica; con CARPETA, en esa instalación (creada y preparada como en el primer\n"
+                     "        inicio si falta) y con la EMPRESA (su carpeta, p. ej. EMP00001) seleccionada; con\n"
+                     "        --pdf, lo que imprime va a archivos PDF en CARPETA_PDF",
                      runScript);
 
 }  // namespace orv::app

@@ -21,6 +21,7 @@
 #include "datastore/logic/program_setup.h"
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
+#include "reports/logic/default_library.h"
 #include "shell/logic/program_directory.h"
 #include "shell/screens/startup.h"
 #include "tables/workspace.h"
@@ -65,6 +66,9 @@ int runGui(int argc, char** argv) {
     std::cerr << "orvanex: " << st.message() << '\n';
     return 2;
   }
+  // The shipped report layouts the installation has not been offered yet.
+  if (auto library = reports::installDefaultLibrary(session); !library)
+    std::cerr << "orvanex: biblioteca de informes: " << library.status().message() << '\n';
   registerSessionFunctions(session);
   registerAllScreens(session);
   const int code = shell::runShell(session, ui, options);

@@ -7,8 +7,10 @@
 
 #include "app/session_wiring.h"
 #include "app/wiring.h"
+#include "backup/logic/backup.h"
 #include "companies/logic/company_selection.h"
 #include "datastore/logic/program_setup.h"
+#include "reports/logic/default_library.h"
 #include "shell/logic/process_state.h"
 #include "shell/logic/program_directory.h"
 #include "shell/logic/rights.h"
@@ -54,6 +56,16 @@ HeadlessProgram::HeadlessProgram(const fs::path& installation) : s(rt, ws, ui, i
   }
   registerStandardFunctions(rt);
   registerSessionFunctions(s);
+  // As the first start of the GUI does: the backup list and the shipped
+  // report layouts the installation has not been offered yet.
+  if (st = backup::installBackupList(s.programDir); !st) {
+    error_ = st.message();
+    return;
+  }
+  if (auto library = reports::installDefaultLibrary(s); !library) {
+    error_ = "biblioteca de informes: " + library.status().message();
+    return;
+  }
   ws.settings().hideDeleted = true;
   shell::PUBLICAR(rt);
   shell::setCurrentRights(rt, shell::UserRights::allowAll());

@@ -3,12 +3,13 @@
 
 #ifndef ORV_NO_GUI
 #include "accounts/screens/register_accounts_screens.h"
-#include "cheques/screens/register_cheque_screens.h"
 #include "backup/screens/qt_backup_screens.h"
+#include "cheques/screens/register_cheque_screens.h"
 #include "companies/screens/qt_company_screens.h"
 #include "inventory/screens/register_inventory_screens.h"
 #include "numbering/screens/numbering_screens.h"
 #include "production/screens/register_production_screens.h"
+#include "reports/screens/qt_report_screens.h"
 #include "shell/screens/register_screens.h"
 #endif
 
@@ -26,6 +27,7 @@ void registerAllScreens(datastore::Session& s) {
   backup::registerBackupScreens(s);
   inventory::registerInventoryScreens(s);
   production::registerProductionScreens(s);
+  reports::registerReportsScreens(s);
 #endif
 }
 

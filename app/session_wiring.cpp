@@ -2,14 +2,15 @@
 #include "app/session_wiring.h"
 
 #include "accounts/logic/accounts_functions.h"
-#include "cheques/logic/cheque_functions.h"
 #include "backup/logic/backup_functions.h"
+#include "cheques/logic/cheque_functions.h"
 #include "companies/logic/companies_functions.h"
 #include "datastore/logic/script_functions.h"
 #include "datastore/logic/session.h"
 #include "inventory/logic/inventory_functions.h"
 #include "numbering/logic/numbering_functions.h"
 #include "production/logic/production_functions.h"
+#include "reports/logic/reports_functions.h"
 #include "shell/logic/shell_functions.h"
 #include "tables/script_functions.h"
 
@@ -26,6 +27,7 @@ void registerSessionFunctions(datastore::Session& s) {
   backup::registerBackupFunctions(s);
   inventory::registerInventoryFunctions(s);
   production::registerProductionFunctions(s);
+  reports::registerReportsFunctions(s);
 }
 
 }  // namespace orv::app

@@ -62,9 +62,14 @@ class Fns {
   void add(const char* name, std::function<Value(Args&)> fn) const {
     rt_.functions().add(name, [fn](expr::Runtime&, Args& a) { return fn(a); });
   }
-  WorkArea* cur() const { return ws_.current(); }
+  // The area the functions act on: the one an alias->( ... ) names while
+  // its expression runs, else the selected one.
+  WorkArea* cur() const {
+    if (auto* scoped = dynamic_cast<WorkArea*>(rt_.currentArea())) return scoped;
+    return ws_.current();
+  }
   WorkArea& need() const {
-    WorkArea* a = ws_.current();
+    WorkArea* a = cur();
     if (!a) throw expr::Error("no hay tabla abierta en el área de trabajo " + std::to_string(ws_.selected()));
     return *a;
   }
@@ -139,11 +144,11 @@ void registerMoves(const Fns& f) {
   // These two answer for whatever the language sees as the current area:
   // during an index build or check that is the record being evaluated.
   f.rt_.functions().add("RECNO", [](expr::Runtime& rt, Args&) {
-    auto* src = rt.workspace() ? dynamic_cast<RecordSource*>(rt.workspace()->currentArea()) : nullptr;
+    auto* src = dynamic_cast<RecordSource*>(rt.currentArea());
     return Value(static_cast<std::int64_t>(src ? src->recordNumber() : 0));
   });
   f.rt_.functions().add("DELETED", [](expr::Runtime& rt, Args&) {
-    auto* src = rt.workspace() ? dynamic_cast<RecordSource*>(rt.workspace()->currentArea()) : nullptr;
+    auto* src = dynamic_cast<RecordSource*>(rt.currentArea());
     return Value(src != nullptr && src->isDeleted());
   });
   auto count = [f](Args&) { return Value(static_cast<std::int64_t>(f.cur() ? checked(f.cur()->recCount()) : 0)); };

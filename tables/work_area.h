@@ -177,6 +177,10 @@ class WorkArea final : public RecordSource {
   bool isDeleted() const override { return deleted(); }
   std::uint32_t recordNumber() const override { return recno_; }
 
+  // Expires when the area closes: holders of a reference that may outlive
+  // the area (a grid over it) check it before every use.
+  std::weak_ptr<const bool> lifetime() const { return alive_; }
+
   // For the integrity check and tests.
   DbfFile& dbf() { return *dbf_; }
   MemoFile* memo() { return memo_.get(); }
@@ -259,6 +263,7 @@ class WorkArea final : public RecordSource {
   // back and inserted in key order (far fewer page visits than one by one).
   std::vector<std::vector<std::pair<std::string, std::uint32_t>>> pendingKeys_;
   bool keysPending_ = false;
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace orv::tables

@@ -1,6 +1,7 @@
 // The work areas of a process: open, close, select.
 #include "tables/workspace.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "tables/table_paths.h"
@@ -22,6 +23,7 @@ bool sameAlias(std::string_view a, std::string_view b) {
 Workspace::Workspace(expr::Runtime& rt) : rt_(rt), previous_(rt.workspace()) { rt_.setWorkspace(this); }
 
 Workspace::~Workspace() {
+  kept_.clear();
   closeAll();
   if (rt_.workspace() == this) rt_.setWorkspace(previous_);
 }
@@ -44,7 +46,7 @@ Result<WorkArea*> Workspace::open(const std::string& path, std::string_view alia
 
 Status Workspace::close(int number) {
   WorkArea* a = area(number);
-  if (!a) return Status::ok();
+  if (!a || isKept(a)) return Status::ok();
   Status s = a->close();
   areas_[static_cast<std::size_t>(number - 1)].reset();
   return s;
@@ -64,6 +66,23 @@ Status Workspace::closeAll() {
   }
   selected_ = 1;
   return first;
+}
+
+Workspace::KeepOpen::KeepOpen(Workspace& ws) : ws_(ws) {
+  for (const auto& a : ws.areas_)
+    if (a) kept_.push_back(a.get());
+  ws.kept_.insert(ws.kept_.end(), kept_.begin(), kept_.end());
+}
+
+Workspace::KeepOpen::~KeepOpen() {
+  for (const WorkArea* a : kept_) {
+    auto it = std::find(ws_.kept_.begin(), ws_.kept_.end(), a);
+    if (it != ws_.kept_.end()) ws_.kept_.erase(it);
+  }
+}
+
+bool Workspace::isKept(const WorkArea* area) const {
+  return std::find(kept_.begin(), kept_.end(), area) != kept_.end();
 }
 
 bool Workspace::select(std::string_view alias) {

@@ -84,6 +84,25 @@ class Workspace final : public expr::Workspace {
   int lowestFree() const;
   std::vector<WorkArea*> openAreas();
 
+  // While a KeepOpen lives, the areas open when it began stay open: close()
+  // and closeAll() leave them as they are (and answer ok), so a script run
+  // from a screen cannot close the tables under the screen's grids. Areas
+  // opened later close as usual. KeepOpens nest; the destructor of the
+  // Workspace closes everything regardless.
+  class KeepOpen {
+   public:
+    explicit KeepOpen(Workspace& ws);
+    ~KeepOpen();
+    KeepOpen(const KeepOpen&) = delete;
+    KeepOpen& operator=(const KeepOpen&) = delete;
+
+   private:
+    Workspace& ws_;
+    std::vector<const WorkArea*> kept_;
+  };
+  // Whether an area is kept open by a KeepOpen.
+  bool isKept(const WorkArea* area) const;
+
   // expr::Workspace
   expr::FieldSource* currentArea() override;
   expr::FieldSource* areaByAlias(std::string_view alias) override;
@@ -108,6 +127,7 @@ class Workspace final : public expr::Workspace {
   expr::Workspace* previous_;
   EngineSettings settings_;
   std::vector<std::unique_ptr<WorkArea>> areas_;  // index = number - 1
+  std::vector<const WorkArea*> kept_;              // one entry per KeepOpen that keeps the area
   int selected_ = 1;
   expr::FieldSource* evalArea_ = nullptr;
 };

@@ -25,8 +25,8 @@ bool runPrintAction(datastore::Session& s, const std::string& code) {
   }
   datastore::AreaKeeper keep(s.ws);
   try {
-    s.rt.call("CENTROIMPR", {expr::Value(code)});
-    return true;
+    const expr::Value printed = s.rt.call("CENTROIMPR", {expr::Value(code)});
+    return printed.isLogical() && printed.logical();
   } catch (const expr::Error& e) {
     s.ui.message(e.message(), "Error.....", ui::Icon::Stop);
     return false;

@@ -24,8 +24,8 @@ bool printsVoucher(const std::string& comproba);
 // DATADICCLI over the current movement of `movements`: true when printed.
 bool DATADICCLI(datastore::Session& s, tables::WorkArea& movements);
 
-// True when the action ran. A run-time error of the action is shown as an
-// "Error....." message.
+// True when the action printed (CENTROIMPR's answer). A run-time error of
+// the action is shown as an "Error....." message.
 bool runPrintAction(datastore::Session& s, const std::string& code);
 
 }  // namespace orv::accounts

@@ -10,6 +10,8 @@
 
 #include "expr/number_text.h"
 #include "expr/utf8.h"
+#include "reports/logic/library_store.h"
+#include "reports/logic/script_names.h"
 #include "tables/work_area.h"
 #include "tables/workspace.h"
 
@@ -19,8 +21,6 @@ namespace fs = std::filesystem;
 using expr::Value;
 
 namespace {
-
-const char* const kLibraryBusy = "Sistema en uso en otra terminal. Por favor espere un momento y digite <Enter>";
 
 std::string trim(std::string_view s) {
   std::size_t b = s.find_first_not_of(" \t\r");
@@ -32,19 +32,12 @@ bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.s
 
 bool sameName(std::string a, std::string b) { return expr::utf8::toUpper(a) == expr::utf8::toUpper(b); }
 
-std::optional<std::string> readFile(const fs::path& p, std::uint64_t offset = 0, std::int64_t length = -1) {
+std::optional<std::string> readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) return std::nullopt;
-  in.seekg(static_cast<std::streamoff>(offset));
-  if (length < 0) {
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  std::string s(static_cast<std::size_t>(length), '\0');
-  in.read(s.data(), length);
-  s.resize(static_cast<std::size_t>(in.gcount()));
-  return s;
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
 }
 
 bool isComment(const std::string& line) {
@@ -137,6 +130,19 @@ fs::path findPath(const fs::path& dir, const std::string& relative) {
   return current;
 }
 
+std::string errorReport(const std::vector<ScriptError>& errors, std::size_t limit) {
+  std::string out;
+  for (std::size_t i = 0; i < errors.size() && i < limit; ++i) {
+    const ScriptError& e = errors[i];
+    if (!out.empty()) out += '\n';
+    out += e.script;
+    if (e.line > 0) out += ", línea " + std::to_string(e.line);
+    out += ": " + e.message;
+  }
+  if (errors.size() > limit) out += "\n... y " + std::to_string(errors.size() - limit) + " errores más";
+  return out;
+}
+
 fs::path ScriptRunner::testDir() const {
   const Value* g = rt_.vars().find("G_PRUEBA");
   if (g && g->isText() && !trim(g->text()).empty()) return findPath(host_.programDir, trim(g->text()));
@@ -144,20 +150,23 @@ fs::path ScriptRunner::testDir() const {
 }
 
 ScriptRun ScriptRunner::run(const std::string& rawName, const std::optional<std::string>& text) {
-  std::string name = expr::utf8::toUpper(trim(rawName));
-  if (name.find('.') == std::string::npos) name += '.';
-  std::string base = name.back() == '.' ? name.substr(0, name.size() - 1) : name;
-  std::string ext = name.substr(name.find('.') + 1);
-  std::string cacheName = "V" + name.substr(0, std::min<std::size_t>(3, name.size())) + ext.substr(0, 1);
+  auto parsed = parseScriptName(rawName);
+  if (!parsed) throw expr::Error(parsed.status().message());
+  const ScriptName& name = *parsed;
 
-  std::optional<std::vector<ScriptLine>> lines = text ? std::nullopt : cachedLines(rt_, cacheName);
+  std::optional<std::vector<ScriptLine>> lines = text ? std::nullopt : cachedLines(rt_, name.cacheName);
+  if (!lines && !text && depth_ > 0) {
+    auto it = runCache_.find(name.name);
+    if (it != runCache_.end()) lines = it->second;
+  }
   if (!lines) {
-    std::optional<std::string> source = text ? text : load(name, base);
+    std::optional<std::string> source = text ? text : load(name.name, name.base, name.programFile);
     if (!source) return {};
     lines = splitScript(scriptText(std::move(*source)));
-    if (!text && listedInForm(rt_, cacheName.substr(1))) rt_.vars().declarePublic(cacheName, lineList(*lines));
+    if (!text && listedInForm(rt_, name.cacheName.substr(1))) rt_.vars().declarePublic(name.cacheName, lineList(*lines));
+    if (!text && depth_ > 0) runCache_[name.name] = *lines;
   }
-  return execute(*lines, base);
+  return execute(*lines, name.base.empty() ? std::string("(texto)") : name.base);
 }
 
 ScriptRun ScriptRunner::runText(std::string_view text, const std::string& scriptName) {
@@ -166,84 +175,56 @@ ScriptRun ScriptRunner::runText(std::string_view text, const std::string& script
 
 // A file on disk ("PRUEBA\" + name, or the program directory for ".KB"
 // names), else the library entry of the base name.
-std::optional<std::string> ScriptRunner::load(const std::string& name, const std::string& base) {
+std::optional<std::string> ScriptRunner::load(const std::string& name, const std::string& base, bool programFile) {
   if (base.empty()) return std::nullopt;
-  std::string file = base;  // "FACTURA." is the file FACTURA
-  fs::path dir = name.find(".KB") != std::string::npos ? host_.programDir : testDir();
-  fs::path path = findPath(dir, file);
+  const fs::path dir = programFile ? host_.programDir : testDir();
   std::error_code ec;
-  if (fs::is_regular_file(path, ec)) return readFile(path);
-  return readLibrary(base);
-}
-
-// kbFuente: NOMBRE (12, upper case, with extension), BEGIN and LENGTH (bytes
-// of the text in kbFuente.dbt). The index kbFuente.cdx on NOMBRE is built
-// when it is missing; without it the table is read from the top.
-std::optional<std::string> ScriptRunner::readLibrary(const std::string& base) {
+  for (const std::string& file : {base, name}) {  // "FACTURA" and "FACTURA."
+    const fs::path path = findPath(dir, file);
+    if (!fs::is_regular_file(path, ec)) continue;
+    if (auto text = readFile(path)) return text;  // else gone meanwhile (included): the library has it
+  }
   auto* ws = dynamic_cast<tables::Workspace*>(rt_.workspace());
-  fs::path dbf = findPath(host_.programDir, "kbFuente.dbf");
-  std::error_code ec;
-  if (!ws || !fs::exists(dbf, ec)) return std::nullopt;
-  fs::path cdx = findPath(host_.programDir, "kbFuente.cdx");
-  bool indexed = fs::exists(cdx, ec);
-  tables::OpenOptions opt;
-  if (indexed) opt.indexes = {cdx.string()};
-  int previous = ws->selected();
-  tables::Result<tables::WorkArea*> area = ws->open(dbf.string(), "", opt);
-  while (!area && area.status().isBusy()) {
-    if (!host_.libraryBusy || !host_.libraryBusy(kLibraryBusy)) return std::nullopt;
-    area = ws->open(dbf.string(), "", opt);
-  }
-  if (!area) throw expr::Error(area.status().message());
-  tables::WorkArea& lib = **area;
-  std::optional<std::string> result;
-  auto finish = [&] {
-    ws->close(lib.number());
-    ws->select(previous);
-  };
-  try {
-    if (!indexed) indexed = lib.createTag(cdx.string(), tables::TagInfo{"NOMBRE", "NOMBRE", ""}).isOk();
-    std::string key = base.substr(0, 12);
-    key.append(12 - key.size(), ' ');
-    bool found = false;
-    if (indexed && lib.orderCount() > 0) {
-      auto hit = lib.seek(Value(key));
-      found = hit && *hit;
-    } else {
-      for (lib.goTop(); !lib.eof() && !found; lib.skip()) {
-        auto n = lib.get("NOMBRE");
-        if (n && n->isText() && sameName(trim(n->text()), base)) found = true;
-        if (found) break;
-      }
-    }
-    if (found) {
-      auto begin = lib.get("BEGIN");
-      auto length = lib.get("LENGTH");
-      if (begin && length && begin->isNumber() && length->isNumber())
-        result = readFile(findPath(host_.programDir, "kbFuente.dbt"), static_cast<std::uint64_t>(begin->number().toInt()),
-                          length->number().toInt());
-    }
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
-  return result;
+  if (!ws) return std::nullopt;
+  LibraryStore lib(*ws, host_.programDir, host_.libraryBusy);
+  if (!lib.exists()) return std::nullopt;
+  auto text = lib.read(base);
+  if (!text) throw expr::Error(text.status().message());
+  return *text;
 }
 
 ScriptRun ScriptRunner::execute(const std::vector<ScriptLine>& lines, const std::string& scriptName) {
   ScriptRun result;
   result.ran = true;
-  if (depth_ == 0 || !rt_.vars().exists("_EXIT")) rt_.vars().declarePublic("_EXIT", Value(false));
+  const bool top = depth_ == 0;
+  std::optional<tables::Workspace::KeepOpen> keep;
+  if (top) {
+    runErrors_.clear();
+    runCache_.clear();
+    rt_.vars().declarePublic("_EXIT", Value(false));
+    if (auto* ws = dynamic_cast<tables::Workspace*>(rt_.workspace())) keep.emplace(*ws);
+    if (host_.started) host_.started(scriptName);
+  } else if (!rt_.vars().exists("_EXIT")) {
+    rt_.vars().declarePublic("_EXIT", Value(false));
+  }
+  const std::size_t firstError = runErrors_.size();
   ++depth_;
-  int startArea = selectedArea(rt_);
+  int startArea = 0;
+  auto fail = [&](int line, const std::string& message) {
+    ScriptError err{scriptName, line, message};
+    if (host_.error) host_.error(err);
+    runErrors_.push_back(std::move(err));
+  };
+  try {
+    startArea = selectedArea(rt_);
+  } catch (const std::exception& e) {
+    fail(0, e.what());
+  }
   for (const ScriptLine& line : lines) {
     try {
       runLine(line);
     } catch (const std::exception& e) {
-      ScriptError err{line.number, e.what()};
-      if (host_.error) host_.error(scriptName, err);
-      result.errors.push_back(std::move(err));
+      fail(line.number, e.what());
     }
     const Value* exit = rt_.vars().find("_EXIT");
     if (exit && exit->isLogical() && exit->logical()) {
@@ -255,12 +236,38 @@ ScriptRun ScriptRunner::execute(const std::vector<ScriptLine>& lines, const std:
   try {
     reselect(rt_, startArea);
   } catch (const std::exception& e) {
-    result.errors.push_back({0, e.what()});
+    fail(0, e.what());
+  }
+  result.errors.assign(runErrors_.begin() + static_cast<std::ptrdiff_t>(firstError), runErrors_.end());
+  if (top) {
+    keep.reset();
+    runCache_.clear();
+    if (host_.finished) host_.finished(result);
   }
   return result;
 }
 
+namespace {
+
+// OAPEJEC's "nLinEjec": the line of the script being run, for scripts that
+// report where they are.
+void noteLine(expr::Runtime& rt, int number) {
+  Value* counter = rt.vars().lookup("OAPEJEC");
+  if (!counter || !counter->isArray()) return;
+  for (Value& pair : *counter->array()) {
+    if (!pair.isArray() || pair.array()->size() != 2) continue;
+    Value& name = (*pair.array())[0];
+    if (name.isText() && sameName(name.text(), "nLinEjec")) {
+      (*pair.array())[1] = Value(number);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void ScriptRunner::runLine(const ScriptLine& line) {
+  noteLine(rt_, line.number);
   std::string text = trim(line.text);
   if (text.empty() || isComment(text)) return;
   bool literal = text[0] == '[';
@@ -288,7 +295,7 @@ void registerScriptRunnerFunctions(expr::Runtime& rt, std::shared_ptr<ScriptRunn
     if (a.empty() || !a[0].isText()) throw expr::Error("EJECUTAR: el argumento 1 debe ser de tipo carácter");
     std::optional<std::string> text;
     if (a.size() > 1 && a[1].isText()) text = a[1].text();
-    return Value(runner->run(a[0].text(), text).ran);
+    return Value(runner->run(a[0].text(), text).ok());
   });
 }
 
@@ -297,8 +304,8 @@ void registerScriptRunnerFunctions(expr::Runtime& rt) {
   std::error_code ec;
   host.programDir = fs::current_path(ec);
   host.print = [](const std::string& text) { std::cout << text << '\n'; };
-  host.error = [](const std::string& script, const ScriptError& e) {
-    std::cerr << script << ": línea " << e.line << ": " << e.message << '\n';
+  host.error = [](const ScriptError& e) {
+    std::cerr << e.script << ": línea " << e.line << ": " << e.message << '\n';
   };
   registerScriptRunnerFunctions(rt, std::make_shared<ScriptRunner>(rt, std::move(host)));
 }

@@ -162,7 +162,7 @@ TEST_F(AccountsTest, PrintActionWithoutDispatcherSaysNotFound) {
   std::string seen;
   rt.functions().add("CENTROIMPR", [&](expr::Runtime&, std::vector<expr::Value>& a) {
     seen = a.at(0).text();
-    return expr::Value();
+    return expr::Value(true);  // printed
   });
   EXPECT_TRUE(runPrintAction(*s, "11008"));
   EXPECT_EQ(seen, "11008");

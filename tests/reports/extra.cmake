@@ -6,3 +6,17 @@ if(TARGET orvanex)
                    -DSCRIPT_DIR=${CMAKE_CURRENT_SOURCE_DIR}/reports/run_script
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/reports/run_script/check.cmake)
 endif()
+# The reports tests build their company as the accounts tests do; the
+# library worker is the second workstation of the library tests.
+set(orv_rep_books ${CMAKE_CURRENT_SOURCE_DIR}/accounts/worker/test_books.cpp)
+add_executable(reports_worker ${CMAKE_CURRENT_SOURCE_DIR}/reports/worker/reports_worker.cpp)
+target_link_libraries(reports_worker PRIVATE orv_reports Threads::Threads)
+if(TARGET reports_tests)
+  target_sources(reports_tests PRIVATE ${orv_rep_books})
+  target_include_directories(reports_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/accounts/worker)
+  add_dependencies(reports_tests reports_worker)
+  target_compile_definitions(reports_tests PRIVATE ORV_REPORTS_WORKER="$<TARGET_FILE:reports_worker>")
+endif()
+if(TARGET tst_report_screens)
+  target_include_directories(tst_report_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui/qt)
+endif()

@@ -104,5 +104,28 @@ TEST_F(ScriptTables, FailuresRaiseErrorsWithTheEngineMessage) {
   EXPECT_EQ(run("RECNO()").number().toInt(), 0);
 }
 
+// alias->( ... ) makes that area the one the table functions act on while
+// its expression runs, as xBase selects it; the selection is back after.
+TEST_F(ScriptTables, AliasScopesActOnTheirArea) {
+  std::string prod = dir_.file("prod.dbf"), line = dir_.file("line.dbf"), bag = dir_.file("linex.cdx");
+  run("DBCREATE(" + q(line) + ", {{\"ORDL\",\"C\",3,0},{\"DESCRIP\",\"C\",20,0}})");
+  run("DBCREATE(" + q(prod) + ", {{\"CODIGO\",\"C\",8,0},{\"LINE\",\"C\",3,0}})");
+  run("DBUSEAREA(.T., , " + q(line) + ", \"LIN\")");
+  for (const char* l : {"002", "001"}) run("DBAPPEND(), FIELDPUT(1, " + q(l) + "), FIELDPUT(2, \"LINEA " + l + "\")");
+  run("ORDCREATE(" + q(bag) + ", \"ORDL\", \"ORDL\")");
+  run("DBUSEAREA(.T., , " + q(prod) + ", \"PRO\")");
+  run("DBAPPEND(), FIELDPUT(1, \"A\"), FIELDPUT(2, \"001\"), DBGOTOP()");
+  EXPECT_TRUE(yes("LIN->(DBSEEK(PRO->LINE))"));
+  EXPECT_EQ(run("LIN->DESCRIP").text(), "LINEA 001           ");
+  EXPECT_EQ(run("LIN->(RECNO())").number().toInt(), 2);
+  EXPECT_EQ(run("LIN->(ALIAS())").text(), "LIN");
+  EXPECT_EQ(run("ALIAS()").text(), "PRO");
+  EXPECT_EQ(run("RECNO()").number().toInt(), 1);  // the products stayed where they were
+  EXPECT_FALSE(yes("EOF()"));
+  rt_.vars().set("NLIN", expr::Value(0));
+  run("LIN->(DBEVAL({|| NLIN := NLIN + 1}))");
+  EXPECT_EQ(rt_.vars().get("NLIN").number().toInt(), 2);
+}
+
 }  // namespace
 }  // namespace orv::tables

@@ -11,22 +11,29 @@
 
 namespace orv::ui::qt {
 
-WorkAreaSource::WorkAreaSource(tables::WorkArea& area, expr::Runtime* rt) : area_(area), rt_(rt) {}
+WorkAreaSource::WorkAreaSource(tables::WorkArea& area, expr::Runtime* rt)
+    : area_(area), life_(area.lifetime()), rt_(rt) {}
 
 WorkAreaSource::~WorkAreaSource() = default;
 
 bool WorkAreaSource::goTop()
 {
+  if (!isOpen())
+    return false;
   return area_.goTop().isOk() && !area_.eof();
 }
 
 bool WorkAreaSource::goBottom()
 {
+  if (!isOpen())
+    return false;
   return area_.goBottom().isOk() && !area_.eof();
 }
 
 long WorkAreaSource::skip(long n)
 {
+  if (!isOpen())
+    return 0;
   long moved = 0;
   if (area_.eof())
     return 0;
@@ -51,6 +58,8 @@ long WorkAreaSource::skip(long n)
 
 bool WorkAreaSource::goTo(RowId id)
 {
+  if (!isOpen())
+    return false;
   // goTo() reaches any record; one step forward and back tells whether it
   // is still visible (not deleted, inside the filter and the scopes).
   if (id == kNoRow || !area_.goTo(id).isOk() || area_.eof()) {
@@ -71,7 +80,7 @@ bool WorkAreaSource::goTo(RowId id)
   return false;
 }
 
-RowId WorkAreaSource::rowId() const { return area_.eof() ? kNoRow : area_.recno(); }
+RowId WorkAreaSource::rowId() const { return !isOpen() || area_.eof() ? kNoRow : area_.recno(); }
 
 void WorkAreaSource::reload()
 {
@@ -105,6 +114,8 @@ const std::vector<std::uint32_t>* WorkAreaSource::smallTable()
 
 std::optional<long> WorkAreaSource::count()
 {
+  if (!isOpen())
+    return 0;
   if (const auto* list = smallTable())
     return static_cast<long>(list->size());
   return std::nullopt;
@@ -146,6 +157,8 @@ double WorkAreaSource::keyPosition(const std::string& key, const std::string& fi
 
 double WorkAreaSource::relativePosition()
 {
+  if (!isOpen())
+    return 0.0;
   if (area_.eof())
     return 0.0;
   if (const auto* list = smallTable()) {
@@ -191,6 +204,8 @@ void WorkAreaSource::seekKeyPosition(double p, const std::string& first, const s
 
 void WorkAreaSource::goToRelative(double position)
 {
+  if (!isOpen())
+    return;
   const double p = std::clamp(position, 0.0, 1.0);
   if (p <= 0.0) {
     goTop();
@@ -220,10 +235,12 @@ void WorkAreaSource::goToRelative(double position)
     seekKeyPosition(p, *first, *last);
 }
 
-int WorkAreaSource::fieldIndex(std::string_view name) const { return area_.fieldPos(name); }
+int WorkAreaSource::fieldIndex(std::string_view name) const { return isOpen() ? area_.fieldPos(name) : -1; }
 
 expr::Value WorkAreaSource::value(int field) const
 {
+  if (!isOpen())
+    return {};
   if (field < 0 || area_.eof())
     return {};
   auto v = area_.get(field);
@@ -232,6 +249,8 @@ expr::Value WorkAreaSource::value(int field) const
 
 expr::Value WorkAreaSource::evaluate(std::string_view expression)
 {
+  if (!isOpen())
+    return {};
   if (!rt_ || area_.eof())
     return {};
   auto it = compiled_.find(expression);
@@ -242,6 +261,8 @@ expr::Value WorkAreaSource::evaluate(std::string_view expression)
 
 bool WorkAreaSource::store(int field, const expr::Value& value)
 {
+  if (!isOpen())
+    return false;
   if (field < 0 || area_.eof())
     return false;
   return area_.put(field, value).isOk() && area_.flush().isOk();

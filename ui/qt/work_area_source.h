@@ -4,10 +4,15 @@
 // approximate for large ones: by record number in the physical order, by
 // interpolating the current key between the first and last keys under an
 // order, as xBase browses place their scroll thumb.
+//
+// Should the area be closed while the source still exists (a routine run
+// from the screen closed it), the source reads as empty from then on
+// instead of touching the closed area.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -32,7 +37,10 @@ class WorkAreaSource final : public RowSource {
   explicit WorkAreaSource(tables::WorkArea& area, expr::Runtime* rt = nullptr);
   ~WorkAreaSource() override;
 
+  // REQUIRES: isOpen().
   tables::WorkArea& area() { return area_; }
+  // False once the area has been closed.
+  bool isOpen() const { return !life_.expired(); }
   // Tables of at most this many records get exact positions (default 5000).
   void setSmallTableLimit(std::uint32_t records) { smallLimit_ = records; }
 
@@ -57,6 +65,7 @@ class WorkAreaSource final : public RowSource {
   void seekKeyPosition(double position, const std::string& first, const std::string& last);
 
   tables::WorkArea& area_;
+  std::weak_ptr<const bool> life_;
   expr::Runtime* rt_;
   std::uint32_t smallLimit_ = 5000;
   bool smallChecked_ = false;

@@ -1,0 +1,208 @@
+// "Destino Informe", the text viewer and the pick list.
+#include "reports/screens/report_dialogs.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "expr/utf8.h"
+#include "tables/work_area.h"
+#include "ui/qt/browse_grid.h"
+#include "ui/qt/grid_column.h"
+#include "ui/qt/qt_text.h"
+#include "ui/qt/work_area_source.h"
+
+namespace orv::reports {
+
+using ui::qt::fromQt;
+using ui::qt::toQt;
+
+// --- Destino Informe -------------------------------------------------------------
+
+DestinationDialog::DestinationDialog(const std::string& title, const PrintChoice& proposed,
+                                     const std::vector<std::string>& printers, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Destino Informe"));
+  auto* box = new QGroupBox(toQt(title), this);
+  auto* boxLayout = new QVBoxLayout(box);
+  group_ = new QButtonGroup(this);
+  const char* const labels[] = {"&Impresora", "&Vista previa en pantalla", "Archivo P&DF"};
+  for (int i = 0; i < 3; ++i) {
+    auto* option = new QRadioButton(QString::fromUtf8(labels[i]), box);
+    group_->addButton(option, i + 1);
+    boxLayout->addWidget(option);
+  }
+  group_->button(static_cast<int>(proposed.destination))->setChecked(true);
+
+  printer_ = new QComboBox(this);
+  for (const std::string& p : printers) printer_->addItem(toQt(p));
+  if (!proposed.printer.empty() && printer_->findText(toQt(proposed.printer)) < 0) printer_->addItem(toQt(proposed.printer));
+  printer_->setCurrentText(toQt(proposed.printer));
+  copies_ = new QSpinBox(this);
+  copies_->setRange(1, 99);
+  copies_->setValue(proposed.copies);
+  pdf_ = new QLineEdit(this);
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  pdf_->setText(proposed.pdfFile.empty() ? folder + QLatin1Char('/') + toQt(fileNameOf(title)) + QStringLiteral(".pdf")
+                                         : toQt(proposed.pdfFile));
+  browse_ = new QPushButton(QStringLiteral("..."), this);
+  browse_->setToolTip(QStringLiteral("Escoger el archivo PDF"));
+  auto* pdfRow = new QHBoxLayout;
+  pdfRow->addWidget(pdf_, 1);
+  pdfRow->addWidget(browse_);
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("Impresora:"), printer_);
+  form->addRow(QStringLiteral("Copias:"), copies_);
+  form->addRow(QStringLiteral("Archivo:"), pdfRow);
+
+  auto* ok = new QPushButton(QStringLiteral("&Aceptar"), this);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
+  cancel->setAutoDefault(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(box);
+  layout->addLayout(form);
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(group_, &QButtonGroup::idClicked, this, [this](int) { updateFields(); });
+  connect(browse_, &QPushButton::clicked, this, [this] {
+    const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como PDF"), pdf_->text(),
+                                                   QStringLiteral("Documento PDF (*.pdf)"));
+    if (!f.isEmpty()) pdf_->setText(f);
+  });
+  updateFields();
+}
+
+void DestinationDialog::updateFields() {
+  const int d = group_->checkedId();
+  printer_->setEnabled(d == 1);
+  copies_->setEnabled(d == 1);
+  pdf_->setEnabled(d == 3);
+  browse_->setEnabled(d == 3);
+}
+
+PrintChoice DestinationDialog::choice() const {
+  PrintChoice c;
+  c.destination = static_cast<Destination>(group_->checkedId());
+  c.copies = copies_->value();
+  c.printer = fromQt(printer_->currentText());
+  QString file = pdf_->text().trimmed();
+  if (!file.isEmpty() && !file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
+  c.pdfFile = fromQt(file);
+  return c;
+}
+
+std::optional<PrintChoice> DestinationDialog::run(const std::string& title, const PrintChoice& proposed,
+                                                  const std::vector<std::string>& printers, QWidget* parent) {
+  DestinationDialog d(title, proposed, printers, parent);
+  if (d.exec() != QDialog::Accepted) return std::nullopt;
+  return d.choice();
+}
+
+// --- text viewer -----------------------------------------------------------------
+
+TextViewer::TextViewer(const QString& title, const QString& text, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(title);
+  auto* menu = new QMenuBar(this);
+  QAction* exit = menu->addAction(QStringLiteral("&Salir del Previsualizador"));
+  text_ = new QPlainTextEdit(this);
+  text_->setReadOnly(true);
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  text_->setPlainText(text);
+  auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menu);
+  layout->addWidget(text_);
+  connect(exit, &QAction::triggered, this, &QDialog::accept);
+  resize(800, 600);
+}
+
+// --- pick list -------------------------------------------------------------------
+
+PickList::PickList(const QString& title, tables::WorkArea& area, expr::Runtime* rt, std::vector<Column> columns,
+                   QWidget* parent)
+    : QDialog(parent), area_(area), columns_(std::move(columns)) {
+  setWindowTitle(title);
+  source_ = std::make_unique<ui::qt::WorkAreaSource>(area, rt);
+  grid_ = new ui::qt::BrowseGrid(this);
+  std::vector<ui::qt::GridColumn> cols;
+  for (const Column& c : columns_) cols.push_back(ui::qt::GridColumn::field(toQt(c.title), c.field));
+  grid_->setColumns(std::move(cols));
+  grid_->setSource(source_.get());
+  grid_->setMinimumSize(640, 320);
+  auto* select = new QPushButton(QStringLiteral("&Seleccionar"), this);
+  select->setDefault(true);
+  auto* find = new QPushButton(QStringLiteral("&Buscar"), this);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
+  for (QPushButton* b : {find, cancel}) b->setAutoDefault(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  for (QPushButton* b : {select, find, cancel}) buttons->addWidget(b);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(grid_, 1);
+  layout->addLayout(buttons);
+  connect(select, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(grid_, &ui::qt::BrowseGrid::activated, this, [this] { accept(); });
+  connect(find, &QPushButton::clicked, this, [this] {
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Buscar"),
+                                               toQt(columns_.empty() ? std::string() : columns_[0].title) + ":",
+                                               QLineEdit::Normal, QString(), &ok);
+    if (ok) search(text);
+  });
+}
+
+PickList::~PickList() { grid_->setSource(nullptr); }
+
+// The first row from the current one on (then from the top) whose first
+// column holds the text, upper-cased, anywhere.
+void PickList::search(const QString& text) {
+  if (columns_.empty() || !source_->isOpen()) return;
+  const std::string wanted = expr::utf8::toUpper(fromQt(text.trimmed()));
+  const std::uint32_t start = area_.eof() ? 0 : area_.recno();
+  auto matches = [&] {
+    auto v = area_.get(columns_[0].field);
+    return v && expr::utf8::toUpper(v->isText() ? v->text() : std::string()).find(wanted) != std::string::npos;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) area_.goTop();
+    for (; !area_.eof(); area_.skip())
+      if (matches()) {
+        grid_->goToRow(area_.recno());
+        return;
+      }
+  }
+  if (start) area_.goTo(start);
+  grid_->refresh();
+}
+
+std::optional<std::uint32_t> PickList::run(const QString& title, tables::WorkArea& area, expr::Runtime* rt,
+                                           std::vector<Column> columns, QWidget* parent) {
+  const std::uint32_t was = area.eof() ? 0 : area.recno();
+  PickList d(title, area, rt, std::move(columns), parent);
+  if (d.exec() == QDialog::Accepted && !area.eof()) return area.recno();
+  if (was) area.goTo(was);
+  return std::nullopt;
+}
+
+}  // namespace orv::reports
