@@ -391,6 +391,18 @@ OrderResult ProductionOrder::produce(const OrderInput& in) {
 bool ProductionOrder::list(const std::string& number) {
   s_.rt.vars().set("_NUM", Value(number));
   datastore::AreaKeeper keep(s_.ws);
+  if (s_.rt.functions().contains("EJECUTAR")) {
+    // Through the reports' runner: its print job, and its own messages for
+    // a missing script or failed lines.
+    try {
+      const Value done = s_.rt.call("EJECUTAR", {Value(std::string(kListingScript))});
+      return done.isLogical() && done.logical();
+    } catch (const std::exception& e) {
+      s_.ui.message("No se pudo listar la orden de producción " + datastore::trimBoth(number) + ";" + e.what(), kTitle,
+                    ui::Icon::Stop);
+      return false;
+    }
+  }
   const reports::ScriptRun run = scripts_(kListingScript);
   const std::string failure = scriptFailure(kListingScript, run);
   if (failure.empty()) return true;

@@ -112,8 +112,9 @@ class ProductionOrder {
   // "&Continuar": see above. The problems are told to the user (one
   // message) before returning.
   OrderResult produce(const OrderInput& in);
-  // "kbllampr" for the order `number` (_NUM := number). False when the
-  // script is missing or a line failed (told).
+  // "kbllampr" for the order `number` (_NUM := number), through the
+  // program's EJECUTAR (the reports' runner and print job) when it is
+  // registered. False when the script is missing or a line failed (told).
   bool list(const std::string& number);
 
  private:

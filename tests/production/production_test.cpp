@@ -13,6 +13,11 @@
 #include "production/logic/production_tables.h"
 #include "production/logic/scratch_movements.h"
 #include "production_fixture.h"
+#include "reports/logic/default_library.h"
+#include "reports/logic/page_document.h"
+#include "reports/logic/print_actions.h"
+#include "reports/logic/report_screens.h"
+#include "reports/logic/reports_functions.h"
 #include "tables/table_ops.h"
 #include "tables/work_area.h"
 
@@ -295,6 +300,39 @@ TEST_F(ProductionTest, HeadlessOrderThroughItsRoutines) {
   EXPECT_EQ(transactionsOf("P")[0].fecTra, D(2024, 2, 5));
   EXPECT_EQ(orders(), std::vector<std::string>{"00000001|P|3.00|3.00"});
   EXPECT_FALSE(ws.find("PdtInv"));
+}
+
+TEST_F(ProductionTest, ShippedLibraryListsTheOrderAndOffersTheScreenAsAnAdditionalReport) {
+  auto screens = std::make_shared<reports::HeadlessReportScreens>(ui);
+  reports::registerReportsFunctions(*s, screens);
+  auto installed = reports::installDefaultLibrary(*s);
+  ASSERT_TRUE(installed) << installed.status().toString();
+  auto reports = reports::additionalReports(*s);
+  ASSERT_TRUE(reports);
+  bool offered = false;
+  for (const auto& r : *reports) offered = offered || (r.name == "ORDPROD" && r.description == "Orden de Producción");
+  EXPECT_TRUE(offered);
+
+  // The order with the scripts the installation got.
+  auto o = ProductionOrder::open(*s);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->computeLimit("P", "1").limit, N("5.00"));
+  const OrderResult r = o->produce(order("4"));
+  ASSERT_TRUE(r.posted) << (ui.log().empty() ? "" : ui.log().back());
+  rt.vars().set("MPREVW", expr::Value(true));
+  ASSERT_TRUE(o->list(r.number)) << (ui.log().empty() ? "" : ui.log().back());
+  ASSERT_FALSE(screens->previews().empty());
+  std::string text;
+  for (const auto& page : screens->previews().back()->pages)
+    for (const std::string& t : reports::pageTexts(page)) text += t + "\n";
+  for (const char* wanted : {"Orden de Producción No. 00000001", "Componentes consumidos", "C1", "TABLERO", "8.00",
+                             "3.00", "24.00", "PINTURA", "20.00", "Costo de los componentes", "44.00",
+                             "Producto terminado", "MESA", "11.00", "Elaboró"})
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " en:\n" << text;
+  // An order that does not exist says so.
+  ui.clearLog();
+  o->list("00000099");
+  EXPECT_TRUE(ui.logContains("La orden de producción 00000099 no existe"));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The production order screen: opened by name as a user's action does,
-// an order typed and run (the limit shown, "&Continuar" enabled only with
-// a limit, the listing question), a product that is not compound and a
-// quantity above the limit refused on their fields; and the compound mark
-// of the product card.
+// The production order screen: opened from the additional reports
+// ("Emitir Informe/Procesos" -> "Orden de Producción") of an installation
+// with the default library, an order typed and run (the limit shown,
+// "&Continuar" enabled only with a limit, the listing question answered
+// with the printed order); a product that is not compound and a quantity
+// above the limit refused on their fields; and the compound mark of the
+// product card.
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +32,11 @@
 #include "production/logic/production_functions.h"
 #include "production/screens/order_screen.h"
 #include "production/screens/register_production_screens.h"
+#include "reports/logic/default_library.h"
+#include "reports/logic/page_document.h"
+#include "reports/logic/print_actions.h"
+#include "reports/logic/report_screens.h"
+#include "reports/logic/reports_functions.h"
 #include "tables/script_functions.h"
 #include "tables/work_area.h"
 #include "tables/workspace.h"
@@ -76,6 +83,7 @@ class TstProductionScreens : public QObject {
   std::unique_ptr<tables::Workspace> ws_;
   std::unique_ptr<ui::ScriptedUi> ui_;
   std::unique_ptr<datastore::Session> s_;
+  std::shared_ptr<reports::HeadlessReportScreens> screens_;
 };
 
 void TstProductionScreens::initTestCase() {
@@ -93,11 +101,9 @@ void TstProductionScreens::initTestCase() {
   rt.vars().set("MDESCRIP", expr::Value("MUEBLES"));
   QVERIFY(lines->save('N'));
   lines.reset();
+  // The default library, as every installation gets it at start.
+  QVERIFY(reports::installDefaultLibrary(s));
   ws.closeAll();
-  // The production scripts, as a user keeps them while editing them.
-  fs::create_directories(template_ / "Prueba");
-  for (const char* name : {"KB2PRODU", "KB0PRODU"})
-    fs::copy_file(fs::path(ORV_SOURCE_DIR) / "reports" / "library" / name, template_ / "Prueba" / name);
 }
 
 void TstProductionScreens::init() {
@@ -114,6 +120,8 @@ void TstProductionScreens::init() {
   inventory::registerInventoryFunctions(*s_);
   registerProductionFunctions(*s_);
   registerProductionScreens(*s_);
+  screens_ = std::make_shared<reports::HeadlessReportScreens>(*ui_);
+  reports::registerReportsFunctions(*s_, screens_);
   addProduct("C1", "TABLERO", false);
   addProduct("C2", "PINTURA", false);
   addProduct("P", "MESA", true);
@@ -124,6 +132,7 @@ void TstProductionScreens::init() {
 
 void TstProductionScreens::cleanup() {
   ws_->closeAll();
+  screens_.reset();
   s_.reset();
   ws_.reset();
   rt_.reset();
@@ -163,6 +172,17 @@ void TstProductionScreens::postEntry(const std::string& code, const char* quanti
 }
 
 void TstProductionScreens::orderRunFromItsAction() {
+  // "Orden de Producción" among the additional reports.
+  auto offered = reports::additionalReports(*s_);
+  QVERIFY(offered);
+  int row = -1;
+  for (std::size_t i = 0; i < offered->size(); ++i)
+    if ((*offered)[i].name == "ORDPROD") row = static_cast<int>(i);
+  QVERIFY(row >= 0);
+  QCOMPARE((*offered)[static_cast<std::size_t>(row)].description, std::string("Orden de Producción"));
+  ui_->pushIndex(row);  // "Informe Adicional a emitir"
+  rt_->vars().set("MPREVW", expr::Value(true));
+
   bool seenDisabled = false;
   QString limitShown;
   whenModal([&](QWidget* w) {
@@ -183,13 +203,13 @@ void TstProductionScreens::orderRunFromItsAction() {
     QVERIFY(screen->continueButton()->isEnabled());
     type(screen->quantityField(), QStringLiteral("4"));
     QVERIFY(screen->quantityField()->commit());
-    ui_->pushButton("No");  // "Desea LISTAR la Orden de Producción ?"
+    ui_->pushButton("Si");  // "Desea LISTAR la Orden de Producción ?"
     QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
   });
-  const expr::Value posted = rt_->evaluate("PRODUCCDLL(\"1\")");
+  const expr::Value ran = rt_->evaluate("EMIINFAD()");
+  QVERIFY(ran.isLogical() && ran.logical());
   QVERIFY(seenDisabled);
   QCOMPARE(limitShown, QStringLiteral("5.00"));
-  QVERIFY(posted.isLogical() && posted.logical());
   QVERIFY(ui_->logContains("ask|Atención.....|Desea LISTAR la Orden de Producción ?"));
   QCOMPARE(numbering::INICIDOC(*s_, "OP"), std::string("00000002"));
   inventory::StockTables t(*s_, true);
@@ -198,6 +218,13 @@ void TstProductionScreens::orderRunFromItsAction() {
   QCOMPARE(t.accumulations().get("QSLD_BOD2")->number().format(2), std::string("4.00"));
   QCOMPARE(t.accumulations().get("VSALDO")->number().format(2), std::string("44.00"));
   QVERIFY(!ws_->find("PdtInv"));
+  // The printed order.
+  QVERIFY(!screens_->previews().empty());
+  std::string text;
+  for (const auto& page : screens_->previews().back()->pages)
+    for (const std::string& line : reports::pageTexts(page)) text += line + "\n";
+  QVERIFY2(text.find("Orden de Producción No. 00000001") != std::string::npos, text.c_str());
+  QVERIFY2(text.find("44.00") != std::string::npos, text.c_str());
 }
 
 void TstProductionScreens::fieldsRefuseWhatCannotBeProduced() {
