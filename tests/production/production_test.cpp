@@ -4,11 +4,13 @@
 // posting anything or taking its number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "datastore/logic/text_util.h"
 #include "inventory/logic/stock_check.h"
 #include "inventory/logic/stock_recompute.h"
+#include "production/logic/code_lookup.h"
 #include "production/logic/production_functions.h"
 #include "production/logic/production_tables.h"
 #include "production/logic/scratch_movements.h"
@@ -333,6 +335,62 @@ TEST_F(ProductionTest, ShippedLibraryListsTheOrderAndOffersTheScreenAsAnAddition
   ui.clearLog();
   o->list("00000099");
   EXPECT_TRUE(ui.logContains("La orden de producción 00000099 no existe"));
+}
+
+TEST_F(ProductionTest, EntriesInSeveralWarehousesShareTheComponentsCostExactly) {
+  scripts.replace("kb0produ", preparing({"SA|C1|8|1", "SA|C2|2|1", "EN|P|1|2", "EN|P|1|3", "EN|P|1|4"}));
+  auto o = openOrder();
+  ASSERT_TRUE(o);
+  ASSERT_TRUE(o->produce(order("4")).posted) << (ui.log().empty() ? "" : ui.log().back());
+  const auto p = transactionsOf("P");
+  ASSERT_EQ(p.size(), 3u);
+  std::vector<std::string> costs;
+  for (const Transaction& t : p) costs.push_back(t.bod + ":" + t.costoTot.format(2));
+  std::sort(costs.begin(), costs.end());
+  EXPECT_EQ(costs, (std::vector<std::string>{"2:14.67", "3:14.66", "4:14.67"}));
+  EXPECT_EQ(rowOf("P").vsaldo, N("44.00"));
+}
+
+TEST_F(ProductionTest, CodeLookupsFindPickAndRefuseWithoutATarget) {
+  auto o = openOrder();
+  ASSERT_TRUE(o);
+  const std::string products = rt.vars().get("CALIOPIN").text();
+  rt.vars().set("CELEGIDO", expr::Value(""));
+  LookupRequest r{products, "P", "NO_PARTE", "DESCRIP", "COMPUESTO", "UNIDAD", "CELEGIDO", ""};
+  // Found: no list.
+  EXPECT_TRUE(PESQUISA2(*s, r));
+  EXPECT_EQ(datastore::trimRight(rt.vars().get("CELEGIDO").text()), "P");
+  EXPECT_FALSE(ui.logContains("choose|"));
+  // Not compound: the list of those that are, and the one chosen.
+  r.value = "C1";
+  ui.pushIndex(0);
+  EXPECT_TRUE(PESQUISA2(*s, r));
+  EXPECT_TRUE(ui.logContains("choose|Seleccione un dato"));
+  EXPECT_EQ(datastore::trimRight(rt.vars().get("CELEGIDO").text()), "P");
+  // Cancelled.
+  r.value = "NOHAY";
+  rt.vars().set("CELEGIDO", expr::Value(""));
+  ui.pushIndex(-1);
+  EXPECT_FALSE(PESQUISA2(*s, r));
+  EXPECT_EQ(rt.vars().get("CELEGIDO").text(), "");
+  // EDITPESQUI always offers the list, with a title of its own.
+  ui.clearLog();
+  r.value = "P";
+  r.filter = "";
+  r.title = "Productos";
+  ui.pushIndex(1);
+  EXPECT_TRUE(EDITPESQUI(*s, r));
+  EXPECT_TRUE(ui.logContains("choose|Productos"));
+  EXPECT_EQ(datastore::trimRight(rt.vars().get("CELEGIDO").text()), "C2");
+  // Without a declared target.
+  r.target = "NOEXISTE";
+  EXPECT_FALSE(PESQUISA2(*s, r));
+  EXPECT_TRUE(ui.logContains("message|Atención|El 7o. parámentro de la función Pesquisa, la Variable que;recibirá la "
+                             "respuesta, no está definido"));
+  // By name, as scripts call it.
+  registerProductionFunctions(*s, scripts.fn());
+  EXPECT_TRUE(rt.evaluate("PESQUISA2(CALIOPIN, \"C1\", \"NO_PARTE\", \"DESCRIP\", \"\", \"\", \"CELEGIDO\")").logical());
+  EXPECT_EQ(datastore::trimRight(rt.vars().get("CELEGIDO").text()), "C1");
 }
 
 }  // namespace

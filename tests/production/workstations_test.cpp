@@ -1,7 +1,9 @@
-// A production order killed right after each of its writes, by another
-// workstation (a real process): after the recovery the books hold the
-// whole order (number, order record, movements, stock) or, killed before
-// its journal was written, none of it; a recomputation then changes nothing.
+// Production orders of other workstations (real processes): one killed
+// right after each of its writes leaves, after the recovery, the whole
+// order (number, order record, movements, stock) or, killed before its
+// journal was written, none of it; two run at once on the same components
+// cannot both take what is there for one. A recomputation then changes
+// nothing.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int runWorker(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+pid_t startWorker(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
   std::vector<std::string> all = {ORV_PRODUCTION_WORKER};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -43,9 +45,18 @@ int runWorker(const std::vector<std::string>& args, const std::vector<std::strin
   envp.push_back(nullptr);
   pid_t pid = -1;
   if (posix_spawn(&pid, ORV_PRODUCTION_WORKER, nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+int waitWorker(pid_t pid) {
+  if (pid < 0) return -1;
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runWorker(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+  return waitWorker(startWorker(args, extraEnv));
 }
 
 // The books of one copy of the installation, seen by a workstation of this
@@ -137,6 +148,26 @@ TEST_F(ProductionTest, OrderKilledAfterEachWriteIsWholeOrNothing) {
   // stock rows, the commit and the journal's removal.
   EXPECT_GE(crashes, 8);
   EXPECT_TRUE(sawWhole);
+}
+
+TEST_F(ProductionTest, TwoWorkstationsAtOnceCannotBothTakeTheComponents) {
+  ASSERT_TRUE(ensureOrderTable(*s));
+  ws.closeAll();
+  // Each asks for 3 of a limit of 5: whichever comes second finds 2 left.
+  const pid_t a = startWorker({"produce", dir().string(), "TERMINAL.002", "P", "3", "1", "2"});
+  const pid_t b = startWorker({"produce", dir().string(), "TERMINAL.003", "P", "3", "1", "3"});
+  const int rcA = waitWorker(a);
+  const int rcB = waitWorker(b);
+  EXPECT_EQ((rcA == 0) + (rcB == 0), 1) << rcA << " " << rcB;
+  EXPECT_EQ(rcA + rcB, 1);
+  Books books(dir());
+  const std::string after = books.snapshot();
+  EXPECT_NE(after.find("orden 00000001 P"), std::string::npos) << after;
+  EXPECT_NE(after.find("siguiente 00000002"), std::string::npos) << after;
+  EXPECT_NE(after.find("C1=4.00/12.00"), std::string::npos) << after;
+  const inventory::RecomputeOutcome rec = inventory::recomputeStock(books.s);
+  EXPECT_TRUE(rec.status) << rec.status.toString();
+  EXPECT_EQ(books.snapshot(), after);
 }
 
 }  // namespace
