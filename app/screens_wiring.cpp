@@ -11,6 +11,7 @@
 #include "production/screens/register_production_screens.h"
 #include "reports/screens/qt_report_screens.h"
 #include "shell/screens/register_screens.h"
+#include "statement/screens/register_statement_screens.h"
 #endif
 
 namespace orv::app {
@@ -27,6 +28,7 @@ void registerAllScreens(datastore::Session& s) {
   backup::registerBackupScreens(s);
   inventory::registerInventoryScreens(s);
   production::registerProductionScreens(s);
+  statement::registerStatementScreens(s);
   reports::registerReportsScreens(s);
 #endif
 }

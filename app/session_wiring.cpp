@@ -12,6 +12,7 @@
 #include "production/logic/production_functions.h"
 #include "reports/logic/reports_functions.h"
 #include "shell/logic/shell_functions.h"
+#include "statement/logic/statement_functions.h"
 #include "tables/script_functions.h"
 
 namespace orv::app {
@@ -27,6 +28,7 @@ void registerSessionFunctions(datastore::Session& s) {
   backup::registerBackupFunctions(s);
   inventory::registerInventoryFunctions(s);
   production::registerProductionFunctions(s);
+  statement::registerStatementFunctions(s);
   reports::registerReportsFunctions(s);
 }
 
