@@ -8,6 +8,7 @@
 #include "companies/screens/qt_company_screens.h"
 #include "inventory/screens/register_inventory_screens.h"
 #include "numbering/screens/numbering_screens.h"
+#include "production/screens/register_production_screens.h"
 #include "reports/screens/qt_report_screens.h"
 #include "sales/screens/register_sales_screens.h"
 #include "shell/screens/register_screens.h"
@@ -27,6 +28,7 @@ void registerAllScreens(datastore::Session& s) {
   cheques::registerChequeScreens(s);
   backup::registerBackupScreens(s);
   inventory::registerInventoryScreens(s);
+  production::registerProductionScreens(s);
   statement::registerStatementScreens(s);
   reports::registerReportsScreens(s);
   sales::registerSalesScreens(s);

@@ -9,6 +9,7 @@
 #include "datastore/logic/session.h"
 #include "inventory/logic/inventory_functions.h"
 #include "numbering/logic/numbering_functions.h"
+#include "production/logic/production_functions.h"
 #include "reports/logic/reports_functions.h"
 #include "sales/logic/sales_functions.h"
 #include "shell/logic/shell_functions.h"
@@ -27,6 +28,7 @@ void registerSessionFunctions(datastore::Session& s) {
   cheques::registerChequeFunctions(s);
   backup::registerBackupFunctions(s);
   inventory::registerInventoryFunctions(s);
+  production::registerProductionFunctions(s);
   statement::registerStatementFunctions(s);
   reports::registerReportsFunctions(s);
   sales::registerSalesFunctions(s);

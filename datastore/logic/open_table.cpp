@@ -95,6 +95,7 @@ Result<WorkArea*> openTable(Session& s, const OpenRequest& req) {
   if (!path) return path.status();
   tables::OpenOptions opt;
   opt.share = req.exclusive ? tables::ShareMode::Exclusive : tables::ShareMode::Shared;
+  opt.readOnly = req.readOnly;
   for (const std::string& ix : req.indexes) {
     auto ixPath = resolvePath(s, ix);
     if (!ixPath) return ixPath.status();

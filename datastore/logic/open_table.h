@@ -35,6 +35,8 @@ struct OpenRequest {
   // On a table held by another process: true asks the retry question after
   // every two attempts (ABRIR); false gives up after two attempts (Busy).
   bool askOnBusy = true;
+  // Reads only: every write through the area is refused.
+  bool readOnly = false;
 };
 
 // The open routine without its messages: Busy when the user answered "No" to

@@ -12,6 +12,7 @@
 #include "datastore/logic/text_util.h"
 #include "expr/utf8.h"
 #include "inventory/logic/inventory_tables.h"
+#include "inventory/logic/product_lookup.h"
 #include "tables/work_area.h"
 
 namespace orv::inventory {
@@ -72,6 +73,49 @@ tables::Result<std::vector<Component>> readComponents(datastore::Session& s, con
     out.push_back({fieldText(a, "NO_PARTE"), fieldNumber(a, "CANTIDAD")});
   }
   return out;
+}
+
+bool saveComponents(datastore::Session& s, const std::string& code, const std::vector<Component>& rows) {
+  const std::string product = expr::utf8::toUpper(datastore::trimBoth(code));
+  std::string problem;
+  {
+    OpenedTable products(s, "ORVPROD", "ORVPRODX", "Prod", true);
+    if (!products.isOpen() || !products.setOrder("Codigo")) {
+      problem = products.status().toString();
+    } else if (!seekProductCode(products.area(), product)) {
+      problem = "El producto " + product + " no existe";
+    } else {
+      for (const Component& c : rows) {
+        const std::string component = expr::utf8::toUpper(datastore::trimBoth(c.code));
+        if (component == product)
+          problem = "El producto " + product + " no puede ser componente de sí mismo";
+        else if (!seekProductCode(products.area(), component))
+          problem = "El componente " + component + " no existe";
+        else if (c.quantity.sign() <= 0)
+          problem = "La cantidad del componente " + component + " debe ser mayor que cero";
+        if (!problem.empty()) break;
+      }
+    }
+  }
+  if (!problem.empty()) {
+    s.ui.message("No se grabó la lista de componentes;" + problem, "Atención.....", ui::Icon::Stop);
+    return false;
+  }
+  auto editing = ComponentEditing::open(s, product);
+  if (!editing) return false;
+  WorkArea& w = editing->work();
+  Status st = w.zap();
+  for (std::size_t i = 0; st && i < rows.size(); ++i) {
+    st = w.appendBlank();
+    if (st) st = w.put("NO_PARTE", Value(expr::utf8::toUpper(datastore::trimBoth(rows[i].code))));
+    if (st) st = w.put("CANTIDAD", Value(rows[i].quantity));
+  }
+  if (st) st = w.commit();
+  if (!st) {
+    s.ui.message("No se grabó la lista de componentes;" + st.toString(), "Error.....", ui::Icon::Stop);
+    return false;
+  }
+  return editing->save();
 }
 
 std::unique_ptr<ComponentEditing> ComponentEditing::open(datastore::Session& s, const std::string& code) {

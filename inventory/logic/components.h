@@ -35,6 +35,12 @@ tables::Status ensureComponentTable(datastore::Session& s);
 // product has none (or the company has no component table).
 tables::Result<std::vector<Component>> readComponents(datastore::Session& s, const std::string& code);
 
+// The component list of `code` replaced by `rows` as one posting, without
+// the editor (scripts, GRABACOMP). Refused with a message naming the
+// problem when the product does not exist, a component does not exist or
+// is the product itself, or a quantity is not above zero.
+bool saveComponents(datastore::Session& s, const std::string& code, const std::vector<Component>& rows);
+
 class ComponentEditing {
  public:
   // Copies the product's rows into a fresh work table and opens it

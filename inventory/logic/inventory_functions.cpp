@@ -7,6 +7,7 @@
 
 #include "datastore/logic/session.h"
 #include "expr/args.h"
+#include "inventory/logic/components.h"
 #include "inventory/logic/kardex.h"
 #include "inventory/logic/product_lookup.h"
 #include "inventory/logic/product_register.h"
@@ -133,6 +134,18 @@ void registerProductRoutines(datastore::Session& s) {
     return Value(GRABAPROD(*ss, mode, areaArg(*ss, args, 1, "CALIINV"), areaArg(*ss, args, 2, "CALIACIN")));
   });
   f.add("ACTUAIVAS", [ss](expr::Runtime&, std::vector<Value>&) { return Value(ACTUAIVAS(*ss)); });
+  f.add("GRABACOMP", [ss](expr::Runtime&, std::vector<Value>& a) {
+    Args args("GRABACOMP", a);
+    std::vector<Component> rows;
+    if (args.has(1))
+      for (const Value& item : *args.array(1)) {
+        if (!item.isArray() || item.array()->size() < 2 || !(*item.array())[0].isText() ||
+            !(*item.array())[1].isNumber())
+          args.fail("cada componente es {código, cantidad}");
+        rows.push_back({(*item.array())[0].text(), (*item.array())[1].number()});
+      }
+    return Value(saveComponents(*ss, args.has(0) ? args.text(0) : textVar(*ss, "MNO_PARTE"), rows));
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //   BUSCACLINV(code [, alias])             -> .T. when MNO_PARTE names a product
 //   GRABAPROD(mode [, products, accumulations]) -> .T./.F. (the card's buffers)
 //   ACTUAIVAS()                            -> .T./.F.
+//   GRABACOMP(code, {{component, quantity}, ...}) -> .T./.F. (the product's whole component list)
 //   RECALEXIST()                           -> .T. when the recomputation ran
 //   INICMPACIN([alias])                    -> .T./.F.
 //   SUMENTSAL([alias])                     -> {rows, entries, exits, QEXIST, VEXIST} of the kardex shown

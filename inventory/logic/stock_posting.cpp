@@ -112,6 +112,8 @@ bool StockPosting::prepare() {
       out.costoTot = posted_.back().costoTot;
     else if (l.costAtAverage)
       out.costoTot = out.found ? costAtAverage(product.row, qty) : money(Number());
+    else if (l.costFrom)
+      out.costoTot = money(l.costFrom(posted_));
     else
       out.costoTot = money(l.costoTot);
     if (out.found) {

@@ -33,8 +33,9 @@
 // posting).
 //
 // Costs: a line's COSTO_TOT is the caller's (already rounded to 2 decimals:
-// the same value goes to the transaction and to VACENTRA / VACSALE), or,
-// with costAtAverage, round(VSALDO / QSALDO * CANTIDAD, 2) of the locked
+// the same value goes to the transaction and to VACENTRA / VACSALE), or
+// what its costFrom makes of the lines posted before it, or, with
+// costAtAverage, round(VSALDO / QSALDO * CANTIDAD, 2) of the locked
 // row at that line (0 while QSALDO is not above 0; costAtAverage() of
 // stock_row.h): the cost the recomputation gives an exit, taken under the
 // lock, so that concurrent postings and a later recomputation agree. addTransfer() adds both halves of a transfer line
@@ -46,6 +47,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +67,8 @@ class StockTables;
 
 inline constexpr const char* kStockRebuildKind = "existencia-producto";
 
+struct PostedLine;
+
 // One document line as it goes to OrvTrInv.
 struct StockLine {
   std::string tipo;        // movement type (movement_types.h)
@@ -76,6 +80,10 @@ struct StockLine {
   expr::Number cantidad;   // signed for adjustments
   expr::Number costoTot;   // signed for adjustments; ignored with costAtAverage
   bool costAtAverage = false;
+  // The cost from what the lines added before it posted (a production's
+  // entry: the cost of the components it consumed); rounded to 2 decimals.
+  // Ignored with costAtAverage.
+  std::function<expr::Number(const std::vector<PostedLine>& earlier)> costFrom;
   expr::Number preciTot;   // sales
   expr::Number iva;
   expr::Number dscto;

@@ -1,6 +1,7 @@
 // DATOSPRODUCT: the product card and its general data page.
 #include "inventory/screens/product_card.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -117,10 +118,16 @@ ProductGeneralPage::ProductGeneralPage(ProductRegister& reg, char mode, QWidget*
   notes_->setMaximumHeight(80);
   form->addRow(QStringLiteral("Notas:"), notes_);
 
+  composite_ = new QCheckBox(QStringLiteral("Producto compues&to"), this);
+  composite_->setToolTip(QStringLiteral("Se fabrica con otros productos (sus componentes)"));
+  composite_->setChecked(datastore::trimBoth(bufferText(s, "MCOMPUESTO")) == "S");
+  form->addRow(QString(), composite_);
+
   components_ = new QPushButton(QStringLiteral("Co&mponentes"), this);
-  components_->setToolTip(QStringLiteral("Componentes del producto compuesto"));
+  components_->setToolTip(mode == 'M' ? QStringLiteral("Componentes del producto compuesto")
+                                      : QStringLiteral("Grabe el producto para escoger sus componentes"));
   components_->setAutoDefault(false);
-  components_->setEnabled(mode == 'M' && datastore::trimBoth(bufferText(s, "MCOMPUESTO")) == "S");
+  components_->setEnabled(mode == 'M' && composite_->isChecked());
   auto* accept = new QPushButton(QStringLiteral("&Aceptar"), this);
   accept->setToolTip(QStringLiteral("Graba datos del Tercero"));
   accept->setAutoDefault(false);
@@ -141,6 +148,10 @@ ProductGeneralPage::ProductGeneralPage(ProductRegister& reg, char mode, QWidget*
 
   connect(class_, &QComboBox::currentIndexChanged, this, &ProductGeneralPage::classChosen);
   connect(components_, &QPushButton::clicked, this, &ProductGeneralPage::editComponents);
+  connect(composite_, &QCheckBox::toggled, this, [this](bool on) {
+    reg_.session().rt.vars().set("MCOMPUESTO", expr::Value(std::string(on ? "S" : "N")));
+    components_->setEnabled(mode_ == 'M' && on);
+  });
   connect(accept, &QPushButton::clicked, this, [this] {
     if (save()) emit saved();
   });
@@ -182,6 +193,7 @@ bool ProductGeneralPage::commitAll() {
     vars.set("MLINE", expr::Value(pairs[static_cast<std::size_t>(line)].first));
   vars.set("MCIVA", expr::Value(std::string(kClasses[std::max(0, class_->currentIndex())])));
   vars.set("MTEXTO", expr::Value::memo(ui::qt::fromQt(notes_->toPlainText())));
+  vars.set("MCOMPUESTO", expr::Value(std::string(composite_->isChecked() ? "S" : "N")));
   return true;
 }
 

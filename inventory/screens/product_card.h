@@ -2,8 +2,9 @@
 // + " - " + code: the pages "&Datos Generales" (the product's fields, saved
 // by GRABAPROD with "&Aceptar"), "&Kardex", "&Precios de Compra" and
 // "&Estadística (E/S)"; only the first page is enabled while the product
-// has no transactions. A composite product's components (CARGACOMP) are
-// edited from the first page's "Co&mponentes".
+// has no transactions. The first page's "Producto compues&to" marks a
+// composite product (COMPUESTO); its components (CARGACOMP) are edited from
+// "Co&mponentes" once the product is saved.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -44,6 +46,7 @@ class ProductGeneralPage final : public QWidget {
   QComboBox* classBox() const { return class_; }
   QLabel* rateLabel() const { return rate_; }
   QPushButton* componentsButton() const { return components_; }
+  QCheckBox* compositeBox() const { return composite_; }
   // Commits every field into its buffer; false when a field refuses.
   bool commitAll();
   // Commits and saves (GRABAPROD); true when saved.
@@ -70,6 +73,7 @@ class ProductGeneralPage final : public QWidget {
   QComboBox* class_ = nullptr;
   QLabel* rate_ = nullptr;
   QPlainTextEdit* notes_ = nullptr;
+  QCheckBox* composite_ = nullptr;
   QPushButton* components_ = nullptr;
 };
 

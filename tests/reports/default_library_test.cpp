@@ -133,8 +133,9 @@ TEST_F(Installing, TheShippedLibraryInstalls) {
   EXPECT_EQ(again->scripts + again->actions + again->reports, 0);
   auto reports = additionalReports(*s);
   ASSERT_TRUE(reports);
-  ASSERT_EQ(reports->size(), 1u);
+  ASSERT_EQ(reports->size(), 2u);
   EXPECT_EQ((*reports)[0].name, "LSTPREC");
+  EXPECT_EQ((*reports)[1].name, "ORDPROD");
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+# The production tests build on the inventory tests' fixture (a prepared
+# company, products, stock postings) and have a worker process of their
+# own: another workstation running a production order, for the crash tests.
+set(orv_prod_inv_dir ${CMAKE_CURRENT_SOURCE_DIR}/inventory)
+set(orv_prod_books ${CMAKE_CURRENT_SOURCE_DIR}/accounts/worker)
+set(orv_prod_worker_dir ${CMAKE_CURRENT_SOURCE_DIR}/production/worker)
+add_executable(production_worker ${orv_prod_worker_dir}/production_worker.cpp ${orv_prod_books}/test_books.cpp)
+target_include_directories(production_worker PRIVATE ${orv_prod_books} ${CMAKE_CURRENT_SOURCE_DIR}/production)
+target_link_libraries(production_worker PRIVATE orv_production Threads::Threads)
+target_compile_definitions(production_worker PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+if(TARGET production_tests)
+  target_sources(production_tests PRIVATE ${orv_prod_inv_dir}/inventory_fixture.cpp ${orv_prod_books}/test_books.cpp)
+  target_include_directories(production_tests PRIVATE ${orv_prod_inv_dir} ${orv_prod_books})
+  add_dependencies(production_tests production_worker)
+  target_compile_definitions(production_tests PRIVATE ORV_PRODUCTION_WORKER="$<TARGET_FILE:production_worker>")
+endif()
+foreach(qt_test tst_production_screens)
+  if(TARGET ${qt_test})
+    target_sources(${qt_test} PRIVATE ${orv_prod_books}/test_books.cpp)
+    target_include_directories(${qt_test} PRIVATE ${orv_prod_books} ${CMAKE_CURRENT_SOURCE_DIR}/ui/qt)
+  endif()
+endforeach()
