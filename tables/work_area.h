@@ -93,7 +93,13 @@ class WorkArea final : public RecordSource {
   // with this area when not yet open) from all records, and makes it the
   // controlling order. `info.keyLength` and `info.type` are computed.
   Status createTag(const std::string& cdxPath, TagInfo info);
-  // Rebuilds every tag of every open index file from the table.
+  // Creates (or rebuilds) several tags of one index file at once, from one
+  // pass over the table where memory allows (tables/tag_build.h); the last
+  // one becomes the controlling order. Invalid when a name comes twice.
+  Status createTags(const std::string& cdxPath, std::vector<TagInfo> infos);
+  // Rebuilds every tag of every open index file from the table, tags of
+  // several files together. On a table in exclusive use, each index file is
+  // written anew beside the old one and renamed into its place when complete.
   Status reindex();
 
   // Moves. Each writes pending changes first.
@@ -223,7 +229,7 @@ class WorkArea final : public RecordSource {
   // use of an index cursor).
   Status settle();
   Status applyPendingKeys();
-  Status rebuildOrders(const std::vector<std::size_t>& which);
+  Status rebuildOrders(std::vector<std::size_t> which);
   Status reopenFiles();
   Status writeRecordTo(DbfFile& to, MemoFile* toMemo, std::string_view rec);
   Status addOrdersOf(CdxFile* cdx);
