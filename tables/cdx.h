@@ -133,6 +133,13 @@ class CdxFile {
   Status addSortedTag(const TagInfo& info, cdx::KeySorter& keys);
   Status dropTag(std::string_view name);
 
+  // Adds keys gathered and sorted beforehand (finish() called; the tag's
+  // key length, padded) to tag `tag`, as insertKey would one by one. With
+  // `rewrite` the tag's tree is written anew from its entries and the new
+  // keys, in sequential runs (far cheaper when the keys are many against the
+  // entries already there); its old pages go to the free list.
+  Status addSortedKeys(int tag, cdx::KeySorter& keys, bool rewrite);
+
   // REQUIRES: key.size() <= the tag's key length (shorter keys are padded).
   // insertKey on a unique tag that already holds the key changes nothing.
   // Inserting an entry that is already there (same key and recno) changes

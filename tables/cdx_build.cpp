@@ -334,6 +334,137 @@ Status buildSortedCdxTag(CdxFile::Impl& f, const TagInfo& info, cdx::KeySorter& 
   return s ? e : s;
 }
 
+namespace {
+
+struct Leftmost {
+  bool operator()(const cdx::Node&, int) const { return false; }
+};
+
+// The entries of a tree in storage order, leaf by leaf along the sibling links.
+class EntryWalk {
+ public:
+  EntryWalk(cdx::Pager& pager, const cdx::Tree& tree) : pager_(pager), tree_(tree) {}
+  Status start() {
+    std::vector<cdx::PathStep> path;
+    ORV_RETURN_IF_ERROR(cdx::descend(pager_, tree_, Leftmost{}, false, &path));
+    leaf_ = path.back().node;
+    if (!leaf_->isLeaf()) return Status::corruption(cdx::pageError(pager_.path(), leaf_->offset, "página interior sin hijas"));
+    i_ = 0;
+    return settle();
+  }
+  bool done() const { return !leaf_; }
+  const std::uint8_t* key() const { return leaf_->key(i_); }
+  std::uint32_t recno() const { return leaf_->recnos[i_]; }
+  Status next() {
+    ++i_;
+    return settle();
+  }
+
+ private:
+  Status settle() {
+    while (leaf_ && i_ >= leaf_->count) {
+      if (leaf_->right == kNoPage) {
+        leaf_.reset();
+        return Status::ok();
+      }
+      if (++hops_ > pager_.pageCount())
+        return Status::corruption(cdx::pageError(pager_.path(), leaf_->offset, "hojas enlazadas en ciclo"));
+      auto r = pager_.fetch(leaf_->right, tree_.keyLen, tree_.pad);
+      if (!r) return r.status();
+      if (!(*r)->isLeaf() || (*r)->left != leaf_->offset)
+        return Status::corruption(cdx::pageError(pager_.path(), (*r)->offset, "enlaces entre hojas inconsistentes"));
+      leaf_ = *r;
+      i_ = 0;
+    }
+    return Status::ok();
+  }
+
+  cdx::Pager& pager_;
+  const cdx::Tree& tree_;
+  cdx::NodeRef leaf_;
+  int i_ = 0;
+  std::uint64_t hops_ = 0;
+};
+
+// The tree of a tag written anew from its entries merged with sorted keys;
+// the old pages go to the free list.
+Status mergeIntoTag(CdxFile::Impl& f, CdxTagState& t, cdx::KeySorter& keys) {
+  cdx::Tree old = t.tree;
+  const int kl = old.keyLen;
+  const auto len = static_cast<std::size_t>(kl);
+  TreeLoader loader(f.pager(), kl, old.pad);
+  EntryWalk walk(f.pager(), old);
+  ORV_RETURN_IF_ERROR(walk.start());
+  const std::uint8_t* nk = nullptr;
+  std::uint32_t nr = 0;
+  bool haveNew = keys.next(&nk, &nr);
+  std::vector<std::uint8_t> prev(len);
+  std::uint32_t prevRec = 0;
+  bool any = false;
+  while (!walk.done() || haveNew) {
+    bool fromOld = !walk.done();
+    if (fromOld && haveNew) {
+      const int c = cdx::compareKeys(walk.key(), nk, kl, old.order());
+      fromOld = c < 0 || (c == 0 && walk.recno() <= nr);
+    }
+    const std::uint8_t* key = fromOld ? walk.key() : nk;
+    const std::uint32_t recno = fromOld ? walk.recno() : nr;
+    const bool sameKey = any && std::memcmp(prev.data(), key, len) == 0;
+    if (!(sameKey && (old.unique || prevRec == recno))) {
+      std::memcpy(prev.data(), key, len);
+      prevRec = recno;
+      any = true;
+      ORV_RETURN_IF_ERROR(loader.add(key, recno));
+    }
+    if (fromOld) ORV_RETURN_IF_ERROR(walk.next());
+    else haveNew = keys.next(&nk, &nr);
+  }
+  ORV_RETURN_IF_ERROR(keys.status());
+  auto root = loader.finish();
+  if (!root) return root.status();
+  ORV_RETURN_IF_ERROR(f.releaseTree(old));
+  t.tree.root = *root;
+  t.tree.rootChanged = true;
+  f.noteRoot(&t, t.tree);
+  return Status::ok();
+}
+
+}  // namespace
+
+Status addSortedCdxKeys(CdxFile::Impl& f, int tag, cdx::KeySorter& keys, bool rewrite) {
+  ORV_RETURN_IF_ERROR(f.beginWrite());
+  Status s = [&]() -> Status {
+    CdxTagState* t = f.tagAt(tag);
+    if (!t) return Status::invalid(f.path() + ": no existe la etiqueta " + std::to_string(tag));
+    if (keys.keyLength() != t->tree.keyLen)
+      return Status::invalid(f.path() + ": claves de otra longitud para la etiqueta " + t->info.name);
+    if (rewrite) {
+      ORV_RETURN_IF_ERROR(mergeIntoTag(f, *t, keys));
+      f.pager().noteChange();
+      return Status::ok();
+    }
+    cdx::TreeWriter writer(f.pager(), t->tree, &f.scratchPath);
+    const std::uint8_t* key;
+    std::uint32_t recno;
+    bool any = false;
+    Status r;
+    while (r.isOk() && keys.next(&key, &recno)) {
+      bool added = false;
+      r = writer.insert(key, recno, &added);
+      f.noteRoot(t, t->tree);
+      any = any || added;
+      if (r) r = f.pager().trim();
+    }
+    f.scratchPath.clear();
+    if (any) f.pager().noteChange();
+    ORV_RETURN_IF_ERROR(r);
+    return keys.status();
+  }();
+  if (!s) f.fail(s);
+  Status e = f.endWrite();
+  return s ? e : s;
+}
+
 Status buildCdxTag(CdxFile::Impl& f, const TagInfo& info,
                    const std::function<bool(std::string& key, std::uint32_t& recno)>& next) {
   ORV_RETURN_IF_ERROR(validateCdxTag(f.path(), info));

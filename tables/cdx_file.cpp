@@ -327,6 +327,10 @@ Status CdxFile::addSortedTag(const TagInfo& info, cdx::KeySorter& keys) {
   return buildSortedCdxTag(*impl_, info, keys);
 }
 
+Status CdxFile::addSortedKeys(int tag, cdx::KeySorter& keys, bool rewrite) {
+  return addSortedCdxKeys(*impl_, tag, keys, rewrite);
+}
+
 Status CdxFile::dropTag(std::string_view name) {
   ORV_RETURN_IF_ERROR(impl_->beginWrite());
   Status s = [&]() -> Status {

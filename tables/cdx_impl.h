@@ -106,6 +106,7 @@ std::uint8_t padFor(KeyType type);
 Status buildCdxTag(CdxFile::Impl& f, const TagInfo& info,
                    const std::function<bool(std::string& key, std::uint32_t& recno)>& next);
 Status buildSortedCdxTag(CdxFile::Impl& f, const TagInfo& info, cdx::KeySorter& sorter);
+Status addSortedCdxKeys(CdxFile::Impl& f, int tag, cdx::KeySorter& keys, bool rewrite);
 Status checkCdxTag(CdxFile::Impl& f, const CdxTagState& tag,
                    const std::function<void(std::string_view key, std::uint32_t recno)>& visit);
 

@@ -31,9 +31,10 @@ struct Slot {
 // One group of tags: gathered in one pass per thread, sorted, written in order.
 class GroupBuild {
  public:
-  GroupBuild(const DbfFile& dbf, std::uint32_t records, const std::vector<TagBuildJob>& jobs, std::vector<Slot>& slots,
-             std::vector<cdx::SortSpace>& spaces, const SlowTagKey& slowKey, const WriteSortedTag& write)
-      : dbf_(dbf), records_(records), jobs_(jobs), slots_(slots), spaces_(spaces),
+  GroupBuild(const DbfFile& dbf, std::uint32_t first, std::uint32_t last, const std::vector<TagBuildJob>& jobs,
+             std::vector<Slot>& slots, std::vector<cdx::SortSpace>& spaces, const SlowTagKey& slowKey,
+             const WriteSortedTag& write)
+      : dbf_(dbf), first_(first), last_(last), jobs_(jobs), slots_(slots), spaces_(spaces),
         threads_(static_cast<int>(spaces.size())), slowKey_(slowKey), write_(write) {}
 
   Status run();
@@ -49,7 +50,7 @@ class GroupBuild {
   void fail(const Status& s);
 
   const DbfFile& dbf_;
-  std::uint32_t records_;
+  std::uint32_t first_, last_;
   const std::vector<TagBuildJob>& jobs_;
   std::vector<Slot>& slots_;
   std::vector<cdx::SortSpace>& spaces_;  // one per thread, kept from group to group
@@ -96,7 +97,7 @@ Status GroupBuild::gather(int thread) {
   for (Slot& s : slots_)
     if (s.thread == thread) mine.push_back(&s);
   if (mine.empty()) return Status::ok();
-  RecordScanner scan(dbf_, records_);
+  RecordScanner scan(dbf_, last_, 1u << 20, first_);
   std::string_view rec;
   std::uint32_t recno = 0;
   std::uint8_t key[cdx::kMaxKeyLength];
@@ -232,8 +233,9 @@ int defaultBuildThreads() {
   return static_cast<int>(std::clamp(n, 1u, 4u));
 }
 
-Status buildTags(const DbfFile& dbf, std::uint32_t records, const std::vector<TagBuildJob>& jobs,
+Status buildTags(const DbfFile& dbf, std::uint32_t first, std::uint32_t last, const std::vector<TagBuildJob>& jobs,
                  const TagBuildOptions& options, const SlowTagKey& slowKey, const WriteSortedTag& write) {
+  const std::uint32_t records = last >= first ? last - first + 1 : 0;
   const std::uint64_t memory = std::max<std::uint64_t>(options.memory, 1u << 20);
   const int threads = std::max(1, options.threads);
   for (const TagBuildJob& j : jobs)
@@ -272,7 +274,7 @@ Status buildTags(const DbfFile& dbf, std::uint32_t records, const std::vector<Ta
           cdx::orderFor(j.info.type == KeyType::Character ? cdx::kCharPad : cdx::kBinaryPad));
       slots[k].sorter->reserve(records);
     }
-    GroupBuild group(dbf, records, jobs, slots, spaces, slowKey, write);
+    GroupBuild group(dbf, first, last, jobs, slots, spaces, slowKey, write);
     ORV_RETURN_IF_ERROR(group.run());
   }
   return Status::ok();

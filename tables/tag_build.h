@@ -52,10 +52,10 @@ using SlowTagKey =
 // Writes job `job` from its sorted keys. Called on the calling thread, in job order.
 using WriteSortedTag = std::function<Status(std::size_t job, cdx::KeySorter& keys)>;
 
-// Gathers and sorts the keys of records 1..records of `dbf` for every job and
-// hands each job's keys to `write`. The first failure stops the build and is
-// returned (jobs not yet written are not written).
-Status buildTags(const DbfFile& dbf, std::uint32_t records, const std::vector<TagBuildJob>& jobs,
+// Gathers and sorts the keys of records first..last of `dbf` for every job
+// and hands each job's keys to `write`. The first failure stops the build and
+// is returned (jobs not yet written are not written).
+Status buildTags(const DbfFile& dbf, std::uint32_t first, std::uint32_t last, const std::vector<TagBuildJob>& jobs,
                  const TagBuildOptions& options, const SlowTagKey& slowKey, const WriteSortedTag& write);
 
 // Threads a build uses by default on this machine.

@@ -203,13 +203,7 @@ bool sameTag(std::string_view a, std::string_view b) { return sameName(a, b); }
 
 }  // namespace
 
-Status WorkArea::rebuildOrders(std::vector<std::size_t> which) {
-  ORV_RETURN_IF_ERROR(settle());
-  ORV_RETURN_IF_ERROR(endIndexWrites());
-  cursor_.reset();
-  std::sort(which.begin(), which.end());  // tags of a file written anew keep their order numbers
-  auto count = dbf_->recordCount();
-  if (!count) return count.status();
+std::vector<TagBuildJob> WorkArea::buildJobs(const std::vector<std::size_t>& which) const {
   std::vector<TagBuildJob> jobs;
   for (std::size_t i : which) {
     const Order& o = orders_[i];
@@ -220,6 +214,17 @@ Status WorkArea::rebuildOrders(std::vector<std::size_t> which) {
     j.key = &o.key;
     jobs.push_back(std::move(j));
   }
+  return jobs;
+}
+
+Status WorkArea::rebuildOrders(std::vector<std::size_t> which) {
+  ORV_RETURN_IF_ERROR(settle());
+  ORV_RETURN_IF_ERROR(endIndexWrites());
+  cursor_.reset();
+  std::sort(which.begin(), which.end());  // tags of a file written anew keep their order numbers
+  auto count = dbf_->recordCount();
+  if (!count) return count.status();
+  std::vector<TagBuildJob> jobs = buildJobs(which);
   // An index file every tag of which is rebuilt, on a table in exclusive
   // use, is written anew beside the old one and renamed into its place once
   // complete: until then the old file stays whole, and the new one holds
@@ -269,7 +274,7 @@ Status WorkArea::rebuildOrders(std::vector<std::size_t> which) {
   options.memory = ws_.settings().buildMemory;
   options.threads = ws_.settings().buildThreads;
   Status s = buildTags(
-      *dbf_, *count, jobs, options,
+      *dbf_, 1, *count, jobs, options,
       [&](std::size_t j, std::string_view rec, std::uint32_t recno, std::string& key, bool& included) {
         return keyOf(static_cast<int>(which[j] + 1), rec, recno, key, included);
       },

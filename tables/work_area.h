@@ -41,6 +41,7 @@
 #include "tables/dbf_file.h"
 #include "tables/memo_file.h"
 #include "tables/record_view.h"
+#include "tables/tag_build.h"
 #include "tables/tag_key.h"
 
 namespace orv::tables {
@@ -228,7 +229,8 @@ class WorkArea final : public RecordSource {
   // Writes pending changes and the keys a bulk load keeps back (before any
   // use of an index cursor).
   Status settle();
-  Status applyPendingKeys();
+  Status indexDeferred();
+  std::vector<TagBuildJob> buildJobs(const std::vector<std::size_t>& which) const;
   Status rebuildOrders(std::vector<std::size_t> which);
   Status reopenFiles();
   Status writeRecordTo(DbfFile& to, MemoFile* toMemo, std::string_view rec);
@@ -261,10 +263,15 @@ class WorkArea final : public RecordSource {
   std::uint32_t autoLock_ = 0;
   bool bulkIndexWrite_ = false;  // exclusive: index write lock held until commit/close
   std::uint32_t bulkChanges_ = 0;  // records written in this bulk session (bounds its dirty pages)
-  // Keys of records appended in an exclusive bulk session, per order, kept
-  // back and inserted in key order (far fewer page visits than one by one).
-  std::vector<std::vector<std::pair<std::string, std::uint32_t>>> pendingKeys_;
-  bool keysPending_ = false;
+  // First of the records appended (exclusive use, or the table locked) whose
+  // keys are not yet in the tags; 0 when none (see indexDeferred).
+  std::uint32_t deferredFrom_ = 0;
+  // An exclusive table that grew by at least this many records and a
+  // quarter of its size is reindexed instead.
+  static constexpr std::uint32_t kRebuildAfter = 16384;
+  // Deferred keys are merged into trees written anew when they are at least
+  // 1/kMergeRatio of the records already there, and inserted otherwise.
+  static constexpr std::uint32_t kMergeRatio = 8;
 };
 
 }  // namespace orv::tables
