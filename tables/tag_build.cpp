@@ -43,6 +43,7 @@ class GroupBuild {
   void assignThreads();
   Status gather(int thread);
   void gatherAndSort(int thread);
+  void work(int thread);
   // REQUIRES: the lock. The first slot whose keys are gathered and not sorted.
   Slot* takeReady();
   bool gatheringLeft() const;
@@ -150,12 +151,7 @@ void GroupBuild::fail(const Status& s) {
 Status GroupBuild::sortSlot(std::unique_lock<std::mutex>& lock, Slot& s, int thread) {
   s.state = JobState::Sorting;
   lock.unlock();
-  Status st;
-  try {
-    st = s.sorter->finish(&spaces_[static_cast<std::size_t>(thread)]);
-  } catch (const std::bad_alloc&) {
-    st = Status::ioError("memoria insuficiente para ordenar las claves de " + jobs_[s.job].info.name);
-  }
+  Status st = s.sorter->finish(&spaces_[static_cast<std::size_t>(thread)]);
   lock.lock();
   if (st) s.state = JobState::Sorted;
   changed_.notify_all();
@@ -163,14 +159,20 @@ Status GroupBuild::sortSlot(std::unique_lock<std::mutex>& lock, Slot& s, int thr
 }
 
 // The work of one thread: its tags' keys, then sorting until nothing is left
-// to sort; the calling thread (0) also writes every tag in order.
+// to sort; the calling thread (0) also writes every tag in order. Nothing
+// escapes it: a failure stops every thread of the group.
 void GroupBuild::gatherAndSort(int thread) {
-  Status st;
   try {
-    st = gather(thread);
+    work(thread);
   } catch (const std::bad_alloc&) {
-    st = Status::ioError(dbf_.path() + ": memoria insuficiente para reunir las claves");
+    fail(Status::ioError(dbf_.path() + ": memoria insuficiente para construir los índices"));
+  } catch (const std::exception& e) {
+    fail(Status::ioError(dbf_.path() + ": " + e.what()));
   }
+}
+
+void GroupBuild::work(int thread) {
+  Status st = gather(thread);
   if (!st) return fail(st);
   std::unique_lock<std::mutex> lock(mutex_);
   for (Slot& s : slots_)
