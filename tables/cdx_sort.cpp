@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::size_t kRunBuffer = 64 * 1024;
 // Ranges up to this many entries are finished by insertion.
-constexpr std::uint32_t kInsertionRange = 24;
+constexpr std::uint32_t kInsertionRange = 16;
 // Entries the sorted read gathers at a time, and how far ahead it reads.
 constexpr std::size_t kBlock = 1024;
 constexpr std::size_t kReadAhead = 16;
