@@ -6,13 +6,13 @@
 //
 // The in-memory sort is a most-significant-byte radix sort suited to
 // fixed-width keys. It works on small items that carry the weights of the
-// next eight key bytes, the entry's position and its record number: each
-// pass distributes a range by one of those bytes into 256 buckets (stable,
-// so equal keys keep the order they were added in) reading nothing but the
-// items, bytes every key of a range shares are skipped, a range whose eight
-// bytes are used up loads the next eight, and small ranges finish by
-// insertion. Keys are never moved; the sorted order is kept as a
-// permutation of their positions.
+// next eight key bytes and the entry's position: each pass distributes a
+// range by one of those bytes into 256 buckets (stable, so equal keys keep
+// the order they were added in) reading nothing but the items, bytes every
+// key of a range shares are skipped, a range whose eight bytes are used up
+// loads the next eight, and small ranges finish by insertion. Keys are never
+// moved; the sorted order is kept as a permutation of their positions, and
+// reading in order gathers the keys of a block of entries at a time.
 //
 // One sorter is used by one thread at a time; several sorters may be filled
 // and sorted on different threads at once (they share nothing).

@@ -25,7 +25,11 @@
 //
 // Appending (appendBlank) locks the table header briefly, adds a blank
 // record, locks it (an automatic lock, released when the record is written
-// out, unless lockRecord() was called for it) and makes it current.
+// out, unless lockRecord() was called for it) and makes it current. Under
+// exclusive use or the table lock, appends are deferred instead: the records
+// are written together and their keys added together (indexDeferred), before
+// any index read of this area, on commit and close, and before the table
+// lock is released; other processes see them from then on.
 #pragma once
 
 #include <cstdint>
