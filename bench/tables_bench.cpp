@@ -1,15 +1,23 @@
 // Table engine benchmark against SQLite, same machine, same run, same data:
 // a table shaped like the inventory transactions (20 fields) with the nine
 // tags of OrvTrInv.
-//   1. bulk append with all tags maintained   vs INSERT into a table with the
+//   1. bulk append with all tags maintained, table in exclusive use
+//                                             vs INSERT into a table with the
 //                                                same 9 indexes, one transaction
-//   2. rebuild all 9 tags from scratch        vs CREATE INDEX x 9
-//   3. N random exact seeks (record loaded)   vs prepared point lookups (row read)
-//   4. a full skip through one tag            vs an ordered full scan
-// Usage: tables_bench [N] [folder] [solo-motor]   (N defaults to 1,000,000;
-// "solo-motor" skips SQLite, for profiling)
-// Prints seconds per step and the ratio SQLite / engine (> 1: the engine is faster),
-// and the peak memory of the process after each step.
+//   2. the same append on a table opened shared, under the table lock (FLOCK)
+//                                             vs the same INSERT
+//   3. rebuild all 9 tags from scratch        vs CREATE INDEX x 9
+//   4. random exact seeks (record loaded)     vs prepared point lookups (row read)
+//   5. a full skip through one tag            vs an ordered full scan
+// Usage: tables_bench [SIZES] [folder] [solo-motor]
+//   SIZES: record counts separated by commas (default 1000000), e.g.
+//   100000,1000000,10000000; a size whose files would not fit the free disk
+//   space is skipped. Seeks: as many as records, at most 1,000,000.
+//   "solo-motor" skips SQLite, for profiling.
+// Prints seconds per step (wall and process CPU) and the ratio SQLite / engine
+// (> 1: the engine is faster), the peak memory of the process in the append
+// and the rebuild, the load average around each size, and for several sizes
+// how each step scales.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -141,9 +149,16 @@ void ok(const Status& s, const char* what) {
 // ---- the engine ------------------------------------------------------------
 
 struct EngineRun {
-  Span append, rebuild, seek, scan;
-  long rebuildPeak = 0, rssBefore = 0;
+  Span append, appendShared, rebuild, seek, scan;
+  long rebuildPeak = 0, rssBefore = 0, appendPeak = 0;
 };
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
 
 void putRow(WorkArea& a, const Row& r) {
   static const int textField[11] = {0, 1, 2, 3, 5, 6, 7, 15, 16, 17, 18};
@@ -155,34 +170,63 @@ void putRow(WorkArea& a, const Row& r) {
   ok(a.put(19, Value(r.estado)), "put estado");
 }
 
-EngineRun runEngine(const std::string& dir, std::uint32_t n, const std::vector<std::uint32_t>& probes) {
-  EngineRun out;
-  std::string table = dir + "/orvtrinv.dbf", bag = dir + "/orvtrinx.cdx";
+// A new table with the nine tags, open in area "TRAN".
+WorkArea& newTable(Workspace& ws, const std::string& table, const std::string& bag, ShareMode share) {
   ok(createTable(table, kFields), "crear tabla");
   std::filesystem::remove(bag);
-  orv::expr::Runtime rt;
-  Workspace ws(rt);
+  {
+    OpenOptions opt;
+    opt.share = ShareMode::Exclusive;
+    auto opened = ws.open(table, "TRAN", opt);
+    if (!opened) die(opened.status().toString());
+    for (const auto& t : kTags) ok((*opened)->createTag(bag, {t.name, t.key, "!Deleted()"}), "etiqueta");
+    ok(ws.close("TRAN"), "cerrar");
+  }
   OpenOptions opt;
-  opt.share = ShareMode::Exclusive;
+  opt.share = share;
+  opt.indexes = {bag};
   auto opened = ws.open(table, "TRAN", opt);
   if (!opened) die(opened.status().toString());
-  WorkArea& a = **opened;
-  for (const auto& t : kTags) ok(a.createTag(bag, {t.name, t.key, "!Deleted()"}), "etiqueta");
+  return **opened;
+}
 
+Span appendRows(WorkArea& a, std::uint32_t n) {
   Clock t0;
+  if (!a.exclusive()) ok(a.lockTable(), "bloquear tabla");
   for (std::uint32_t i = 0; i < n; ++i) {
     ok(a.appendBlank(), "agregar");
     putRow(a, makeRow(i));
   }
   ok(a.commit(), "commit");
-  out.append = seconds(t0);
+  if (!a.exclusive()) ok(a.unlockAll(), "desbloquear");
+  return seconds(t0);
+}
+
+EngineRun runEngine(const std::string& dir, std::uint32_t n, const std::vector<std::uint32_t>& probes) {
+  EngineRun out;
+  orv::expr::Runtime rt;
+  Workspace ws(rt);
+  {  // the shared append first, on a table of its own
+    std::string table = dir + "/compart.dbf", bag = dir + "/compartx.cdx";
+    WorkArea& a = newTable(ws, table, bag, ShareMode::Shared);
+    out.appendShared = appendRows(a, n);
+    ok(ws.close("TRAN"), "cerrar");
+    std::filesystem::remove(table);
+    std::filesystem::remove(bag);
+  }
+  malloc_trim(0);
+  std::string table = dir + "/orvtrinv.dbf", bag = dir + "/orvtrinx.cdx";
+  WorkArea& a = newTable(ws, table, bag, ShareMode::Exclusive);
+  resetPeak();
+  out.append = appendRows(a, n);
+  out.appendPeak = peakKiB();
 
   long rssRaw = statusKiB("VmRSS:");
   malloc_trim(0);  // what the allocator keeps but the engine no longer holds
   out.rssBefore = statusKiB("VmRSS:");
   std::fprintf(stderr, "rss %ld -> %ld KiB tras malloc_trim\n", rssRaw, out.rssBefore);
   resetPeak();
-  t0 = Clock();
+  Clock t0;
   ok(a.reindex(), "reindexar");
   ok(a.commit(), "commit");
   out.rebuild = seconds(t0);
@@ -209,6 +253,7 @@ EngineRun runEngine(const std::string& dir, std::uint32_t n, const std::vector<s
   }
   out.scan = seconds(t0);
   if (seen != n) die("recorrido incompleto: " + std::to_string(seen));
+  ok(ws.close("TRAN"), "cerrar");
   return out;
 }
 
@@ -306,37 +351,95 @@ EngineRun runSqlite(const std::string& dir, std::uint32_t n, const std::vector<s
   return out;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-  std::uint32_t n = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 1000000;
-  std::string dir = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "orv-tables-bench").string();
-  std::filesystem::create_directories(dir);
-  std::mt19937 rng(12345);
-  std::vector<std::uint32_t> probes(n);
-  for (auto& p : probes) p = rng() % n;
+// Bytes the files of one size take at most: the engine's table and index
+// (twice while the index is rebuilt), SQLite's database with its indexes.
+std::uint64_t diskNeeded(std::uint32_t n) { return static_cast<std::uint64_t>(n) * (315 + 2 * 160 + 700); }
 
-  std::printf("N = %u, carpeta %s\n", n, dir.c_str());
-  EngineRun e = runEngine(dir, n, probes);
-  std::printf("motor listo (memoria antes de reindexar %ld MiB, pico al reindexar %ld MiB)\n", e.rssBefore / 1024,
-              e.rebuildPeak / 1024);
-  if (argc > 3 && std::string(argv[3]) == "solo-motor") {
-    std::printf("agregar %.3f s, reconstruir %.3f s, búsquedas %.3f s, recorrido %.3f s (cpu %.3f %.3f %.3f %.3f)\n",
-                e.append.wall, e.rebuild.wall, e.seek.wall, e.scan.wall, e.append.cpu, e.rebuild.cpu, e.seek.cpu,
-                e.scan.cpu);
-    return 0;
+struct SizeRun {
+  std::uint32_t n;
+  EngineRun e, s;
+  bool sqlite;
+};
+
+void report(const SizeRun& r) {
+  const EngineRun& e = r.e;
+  std::printf("motor: memoria antes de reindexar %ld MiB, pico al agregar %ld MiB, pico al reindexar %ld MiB\n",
+              e.rssBefore / 1024, e.appendPeak / 1024, e.rebuildPeak / 1024);
+  if (!r.sqlite) {
+    std::printf("agregar %.3f s, agregar compartido %.3f s, reconstruir %.3f s, búsquedas %.3f s, recorrido %.3f s "
+                "(cpu %.3f %.3f %.3f %.3f %.3f)\n",
+                e.append.wall, e.appendShared.wall, e.rebuild.wall, e.seek.wall, e.scan.wall, e.append.cpu,
+                e.appendShared.cpu, e.rebuild.cpu, e.seek.cpu, e.scan.cpu);
+    return;
   }
-  EngineRun s = runSqlite(dir, n, probes);
-  std::printf("%-34s %9s %9s %7s | %9s %9s %7s\n", "operación", "motor s", "SQLite s", "razón", "motor cpu",
+  const EngineRun& s = r.s;
+  std::printf("%-38s %9s %9s %7s | %9s %9s %7s\n", "operación", "motor s", "SQLite s", "razón", "motor cpu",
               "SQLite cpu", "razón");
   auto line = [](const char* what, Span a, Span b) {
-    std::printf("%-34s %9.3f %9.3f %7.2f | %9.3f %9.3f %7.2f\n", what, a.wall, b.wall, b.wall / a.wall, a.cpu, b.cpu,
+    std::printf("%-38s %9.3f %9.3f %7.2f | %9.3f %9.3f %7.2f\n", what, a.wall, b.wall, b.wall / a.wall, a.cpu, b.cpu,
                 b.cpu / a.cpu);
   };
-  line("agregar con 9 etiquetas", e.append, s.append);
+  line("agregar con 9 etiquetas (exclusiva)", e.append, s.append);
+  line("agregar con 9 etiquetas (compartida)", e.appendShared, s.append);
   line("reconstruir las 9 etiquetas", e.rebuild, s.rebuild);
   line("búsquedas exactas al azar", e.seek, s.seek);
   line("recorrido completo por etiqueta", e.scan, s.scan);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::uint32_t> sizes;
+  for (std::string list = argc > 1 ? argv[1] : "1000000"; !list.empty();) {
+    const auto comma = list.find(',');
+    sizes.push_back(static_cast<std::uint32_t>(std::strtoul(list.substr(0, comma).c_str(), nullptr, 10)));
+    list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
+  }
+  std::string dir = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "orv-tables-bench").string();
+  const bool withSqlite = !(argc > 3 && std::string(argv[3]) == "solo-motor");
+  std::filesystem::create_directories(dir);
+  std::vector<SizeRun> runs;
+  for (std::uint32_t n : sizes) {
+    if (n == 0) continue;
+    const auto space = std::filesystem::space(dir);
+    if (space.available < diskNeeded(n)) {
+      std::printf("N = %u omitido: hacen falta unos %llu MiB libres en %s y hay %llu MiB\n", n,
+                  static_cast<unsigned long long>(diskNeeded(n) >> 20), dir.c_str(),
+                  static_cast<unsigned long long>(space.available >> 20));
+      continue;
+    }
+    std::mt19937 rng(12345);
+    std::vector<std::uint32_t> probes(std::min<std::uint32_t>(n, 1000000));
+    for (auto& p : probes) p = rng() % n;
+    std::printf("\nN = %u, carpeta %s, %zu búsquedas, carga %s\n", n, dir.c_str(), probes.size(),
+                loadAverage().c_str());
+    std::fflush(stdout);
+    SizeRun r{n, runEngine(dir, n, probes), {}, withSqlite};
+    if (withSqlite) r.s = runSqlite(dir, n, probes);
+    std::printf("carga al terminar %s\n", loadAverage().c_str());
+    report(r);
+    std::fflush(stdout);
+    runs.push_back(r);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
   std::filesystem::remove_all(dir);
+  if (runs.size() > 1) {  // seconds per million records (seeks: per million seeks)
+    std::printf("\nescala: segundos por millón de registros (motor / SQLite)\n%-12s", "N");
+    for (const char* h : {"agregar", "compartido", "reconstruir", "búsquedas", "recorrido"}) std::printf(" %19s", h);
+    std::printf("\n");
+    for (const SizeRun& r : runs) {
+      const double m = r.n / 1e6, q = std::min<std::uint32_t>(r.n, 1000000) / 1e6;
+      std::printf("%-12u", r.n);
+      const Span* es[] = {&r.e.append, &r.e.appendShared, &r.e.rebuild, &r.e.seek, &r.e.scan};
+      const Span* ss[] = {&r.s.append, &r.s.append, &r.s.rebuild, &r.s.seek, &r.s.scan};
+      for (int k = 0; k < 5; ++k) {
+        const double per = k == 3 ? q : m;
+        std::printf(" %8.2f / %8.2f", es[k]->wall / per, r.sqlite ? ss[k]->wall / per : 0.0);
+      }
+      std::printf("\n");
+    }
+  }
   return 0;
 }

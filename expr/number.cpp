@@ -47,6 +47,10 @@ std::string digitsOf(i128 v) {  // REQUIRES: v >= 0
   if (v == 0) return "0";
   char buf[48];
   int n = 0;
+  if (v <= static_cast<i128>(std::numeric_limits<std::uint64_t>::max())) {  // the common case, in 64-bit arithmetic
+    for (auto u = static_cast<std::uint64_t>(v); u > 0; u /= 10) buf[n++] = static_cast<char>('0' + u % 10);
+    v = 0;
+  }
   while (v > 0) {
     buf[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
     v /= 10;

@@ -32,6 +32,10 @@
 
 namespace orv::tables {
 
+namespace cdx {
+class KeySorter;
+}
+
 enum class KeyType : char { Character = 'C', Numeric = 'N', Date = 'D' };
 
 // Key encodings.
@@ -46,6 +50,7 @@ enum class KeyType : char { Character = 'C', Numeric = 'N', Date = 'D' };
 // that order (<0, 0, >0), comparing on the shorter length.
 int compareKeys(KeyType type, std::string_view a, std::string_view b);
 std::string encodeNumericKey(double v);
+void encodeNumericKeyTo(double v, std::uint8_t* out);  // the same 8 bytes at `out`
 std::string encodeDateKey(std::int32_t julianDay);  // 0 = empty date
 std::string encodeCharacterKey(std::string_view text, int keyLength);
 // REQUIRES: key.size() == 8.
@@ -83,6 +88,9 @@ class CdxFile {
   CdxFile& operator=(const CdxFile&) = delete;
 
   const std::string& path() const;
+  // Puts this file in the place of `path` (rename, replacing the file there);
+  // it stays open. For a file built beside the one it replaces.
+  Status renameTo(const std::string& path);
 
   // The tag directory, in creation order (a tag's order number is its
   // position here plus one). Re-read when another process changed the file.
@@ -118,7 +126,19 @@ class CdxFile {
   // at most sortMemory() bytes, spilled to a temporary file and merged.
   Status addTag(const TagInfo& info,
                 const std::function<bool(std::string& key, std::uint32_t& recno)>& next);
+  // The same from keys gathered and sorted beforehand (cdx_sort.h; the
+  // sorter's key length is the tag's, its keys padded, finish() called):
+  // the sorting may run on another thread, the writing here takes the index
+  // write lock on the thread that owns this object.
+  Status addSortedTag(const TagInfo& info, cdx::KeySorter& keys);
   Status dropTag(std::string_view name);
+
+  // Adds keys gathered and sorted beforehand (finish() called; the tag's
+  // key length, padded) to tag `tag`, as insertKey would one by one. With
+  // `rewrite` the tag's tree is written anew from its entries and the new
+  // keys, in sequential runs (far cheaper when the keys are many against the
+  // entries already there); its old pages go to the free list.
+  Status addSortedKeys(int tag, cdx::KeySorter& keys, bool rewrite);
 
   // REQUIRES: key.size() <= the tag's key length (shorter keys are padded).
   // insertKey on a unique tag that already holds the key changes nothing.
@@ -180,6 +200,9 @@ class CdxFile {
   // Tuning. The page cache holds decoded pages up to about `bytes`
   // (default 64 MiB); the build sorts in chunks of `bytes` (default 64 MiB).
   void setCacheLimit(std::size_t bytes);
+  // Forgets every cached page (none is dirty outside a write scope); no-op
+  // while writing. For a file about to be replaced.
+  void releaseCache();
   void setSortMemory(std::size_t bytes);
   std::size_t sortMemory() const;
 

@@ -276,6 +276,11 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const std::string& path, ShareM
 
 const std::string& CdxFile::path() const { return impl_->path(); }
 
+Status CdxFile::renameTo(const std::string& path) {
+  if (impl_->pager().writing()) return Status::invalid(this->path() + ": no se renombra durante una escritura");
+  return impl_->pager().rename(path);
+}
+
 Result<std::vector<TagInfo>> CdxFile::tags() {
   ORV_RETURN_IF_ERROR(impl_->freshTags(true));
   std::vector<TagInfo> out;
@@ -316,6 +321,14 @@ bool CdxFile::writing() const { return impl_->pager().writing(); }
 Status CdxFile::addTag(const TagInfo& info,
                        const std::function<bool(std::string& key, std::uint32_t& recno)>& next) {
   return buildCdxTag(*impl_, info, next);
+}
+
+Status CdxFile::addSortedTag(const TagInfo& info, cdx::KeySorter& keys) {
+  return buildSortedCdxTag(*impl_, info, keys);
+}
+
+Status CdxFile::addSortedKeys(int tag, cdx::KeySorter& keys, bool rewrite) {
+  return addSortedCdxKeys(*impl_, tag, keys, rewrite);
 }
 
 Status CdxFile::dropTag(std::string_view name) {
@@ -394,6 +407,9 @@ std::unique_ptr<CdxFile::Cursor> CdxFile::cursor(int tag) {
 }
 
 void CdxFile::setCacheLimit(std::size_t bytes) { impl_->pager().setCacheLimit(bytes); }
+void CdxFile::releaseCache() {
+  if (!impl_->pager().writing()) impl_->pager().dropCache();
+}
 void CdxFile::setSortMemory(std::size_t bytes) { impl_->sortMemory = std::max<std::size_t>(bytes, 4096); }
 std::size_t CdxFile::sortMemory() const { return impl_->sortMemory; }
 

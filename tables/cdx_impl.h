@@ -14,6 +14,7 @@
 #include "tables/cdx.h"
 #include "tables/cdx_format.h"
 #include "tables/cdx_pager.h"
+#include "tables/cdx_sort.h"
 #include "tables/cdx_tree.h"
 
 namespace orv::tables {
@@ -100,8 +101,12 @@ class CdxReadScope final {
 
 std::string upperTagName(std::string_view name);
 std::unique_ptr<CdxFile::Cursor> makeCdxCursor(CdxFile::Impl& f, const CdxTagState& tag);
+Status validateCdxTag(const std::string& file, const TagInfo& info);
+std::uint8_t padFor(KeyType type);
 Status buildCdxTag(CdxFile::Impl& f, const TagInfo& info,
                    const std::function<bool(std::string& key, std::uint32_t& recno)>& next);
+Status buildSortedCdxTag(CdxFile::Impl& f, const TagInfo& info, cdx::KeySorter& sorter);
+Status addSortedCdxKeys(CdxFile::Impl& f, int tag, cdx::KeySorter& keys, bool rewrite);
 Status checkCdxTag(CdxFile::Impl& f, const CdxTagState& tag,
                    const std::function<void(std::string_view key, std::uint32_t recno)>& visit);
 

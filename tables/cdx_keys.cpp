@@ -15,12 +15,16 @@ int compareKeys(KeyType type, std::string_view a, std::string_view b) {
                           static_cast<int>(std::min(a.size(), b.size())), order);
 }
 
-std::string encodeNumericKey(double v) {
+void encodeNumericKeyTo(double v, std::uint8_t* out) {
   if (v == 0.0) v = 0.0;  // -0.0 sorts with 0.0
   std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   bits = (bits >> 63) ? ~bits : (bits | (1ull << 63));
+  for (int i = 7; i >= 0; --i, bits >>= 8) out[i] = static_cast<std::uint8_t>(bits & 0xFF);
+}
+
+std::string encodeNumericKey(double v) {
   std::string out(8, '\0');
-  for (int i = 7; i >= 0; --i, bits >>= 8) out[i] = static_cast<char>(bits & 0xFF);
+  encodeNumericKeyTo(v, reinterpret_cast<std::uint8_t*>(out.data()));
   return out;
 }
 

@@ -44,6 +44,7 @@ class Pager final {
 
   const std::string& path() const { return file_.path(); }
   bool exclusive() const { return exclusive_; }
+  Status rename(const std::string& to) { return file_.renameTo(to); }
 
   // Reads the directory header fields and the file size (on open).
   Status load();

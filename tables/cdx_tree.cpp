@@ -376,18 +376,29 @@ Status TreeWriter::shrinkRoot(const NodeRef& root) {
 }
 
 Status TreeWriter::collectPages(std::vector<std::uint32_t>* pages) {
+  // Level by level from the root. Interior pages are read for their
+  // children; every leaf lies at the same depth, so once the first page of a
+  // level is a leaf the others are taken by their offsets without reading.
   pages->clear();
   std::unordered_set<std::uint32_t> seen;
-  std::vector<std::uint32_t> todo{tree_.root};
-  while (!todo.empty()) {
-    const std::uint32_t off = todo.back();
-    todo.pop_back();
-    if (!seen.insert(off).second || seen.size() > pager_.pageCount())
-      return Status::corruption(pageError(pager_.path(), off, "página alcanzada dos veces (ciclo)"));
-    auto r = pager_.fetch(off, tree_.keyLen, tree_.pad);
-    if (!r) return r.status();
-    pages->push_back(off);
-    if (!(*r)->isLeaf()) todo.insert(todo.end(), (*r)->children.begin(), (*r)->children.end());
+  std::vector<std::uint32_t> level{tree_.root}, below;
+  for (int depth = 0; !level.empty(); ++depth) {
+    if (depth >= kMaxDepth) return Status::corruption(pageError(pager_.path(), level.front(), "árbol demasiado profundo (ciclo)"));
+    auto first = pager_.fetch(level.front(), tree_.keyLen, tree_.pad);
+    if (!first) return first.status();
+    const bool leaves = (*first)->isLeaf();
+    below.clear();
+    for (std::uint32_t off : level) {
+      if (!seen.insert(off).second || seen.size() > pager_.pageCount())
+        return Status::corruption(pageError(pager_.path(), off, "página alcanzada dos veces (ciclo)"));
+      pages->push_back(off);
+      if (leaves) continue;
+      auto r = pager_.fetch(off, tree_.keyLen, tree_.pad);
+      if (!r) return r.status();
+      if ((*r)->isLeaf()) return Status::corruption(pageError(pager_.path(), off, "hojas a distintas profundidades"));
+      below.insert(below.end(), (*r)->children.begin(), (*r)->children.end());
+    }
+    level.swap(below);
   }
   return Status::ok();
 }

@@ -118,7 +118,8 @@ class TreeWriter final {
   Status insert(const std::uint8_t* key, std::uint32_t recno, bool* added);
   // Removes (key, recno); `*removed` false when it was not there.
   Status erase(const std::uint8_t* key, std::uint32_t recno, bool* removed);
-  // Every page of the tree, each once; Corruption on a cycle.
+  // Every page of the tree, each once; Corruption on a cycle. Leaves are
+  // listed from the level above them without being read.
   Status collectPages(std::vector<std::uint32_t>* pages);
 
  private:

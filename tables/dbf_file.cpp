@@ -14,6 +14,9 @@ std::uint64_t recordOffset(const TableHeader& h, std::uint32_t recno) {
   return h.headerLength + static_cast<std::uint64_t>(recno - 1) * h.recordLength;
 }
 
+// Appended records kept back before they are written together.
+constexpr std::size_t kPendingBytes = 1u << 20;
+
 }  // namespace
 
 DbfFile::~DbfFile() {
@@ -43,6 +46,7 @@ Result<std::unique_ptr<DbfFile>> DbfFile::create(const std::string& path, const 
   ORV_RETURN_IF_ERROR(f->writeAt(0, bytes.data(), bytes.size()));
   std::unique_ptr<DbfFile> d(new DbfFile(std::move(*f), true));
   d->header_ = std::move(*h);
+  d->storedCount_ = 0;
   return d;
 }
 
@@ -66,6 +70,7 @@ Status DbfFile::load() {
                               " registros pero el archivo sólo contiene " + std::to_string(room));
   if (h->recordCount > kMaxRecords) return Status::unsupported(path() + ": demasiados registros");
   header_ = std::move(*h);
+  storedCount_ = header_.recordCount;
   return Status::ok();
 }
 
@@ -85,29 +90,41 @@ Status DbfFile::markStructuralIndex() {
 }
 
 Result<std::uint32_t> DbfFile::recordCount() {
-  if (exclusive()) return header_.recordCount;
+  if (exclusive() || (tableLocked_ && deferredRecords() > 0)) return header_.recordCount;
   unsigned char b[4];
   ORV_RETURN_IF_ERROR(file_.readExact(4, b, 4));
   std::uint32_t n = static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
   if (n > kMaxRecords) return Status::corruption(path() + ": cantidad de registros inválida en el encabezado");
   header_.recordCount = n;
+  storedCount_ = n;
   return n;
 }
 
 Status DbfFile::readRecord(std::uint32_t recno, std::string& out) const {
   if (recno == 0 || recno > kMaxRecords) return Status::invalid(path() + ": número de registro " + std::to_string(recno));
-  if (recno == reserved_) {
-    out = blankRecord(header_);
+  const std::size_t len = header_.recordLength;
+  if (buffered(recno)) {
+    out.assign(pending_, static_cast<std::size_t>(recno - pendingFirst_) * len, len);
     return Status::ok();
   }
-  out.resize(header_.recordLength);
+  out.resize(len);
   return file_.readExact(recordOffset(header_, recno), out.data(), out.size());
 }
 
 Status DbfFile::readRecords(std::uint32_t first, std::uint32_t n, std::string& out) const {
   if (first == 0 || n == 0) return Status::invalid(path() + ": lectura de registros vacía");
-  out.resize(static_cast<std::size_t>(n) * header_.recordLength);
-  return file_.readExact(recordOffset(header_, first), out.data(), out.size());
+  const std::size_t len = header_.recordLength;
+  out.resize(static_cast<std::size_t>(n) * len);
+  // Records still in the write-behind buffer come from there.
+  std::uint32_t fromFile = n;
+  if (pendingFirst_ != 0 && first + n > pendingFirst_) fromFile = first >= pendingFirst_ ? 0 : pendingFirst_ - first;
+  if (fromFile > 0) ORV_RETURN_IF_ERROR(file_.readExact(recordOffset(header_, first), out.data(), fromFile * len));
+  for (std::uint32_t r = first + fromFile; r < first + n; ++r) {
+    if (!buffered(r)) return Status::corruption(path() + ": registro " + std::to_string(r) + " fuera de la tabla");
+    std::memcpy(out.data() + static_cast<std::size_t>(r - first) * len,
+                pending_.data() + static_cast<std::size_t>(r - pendingFirst_) * len, len);
+  }
+  return Status::ok();
 }
 
 Status DbfFile::writeRecord(std::uint32_t recno, std::string_view rec) {
@@ -115,11 +132,8 @@ Status DbfFile::writeRecord(std::uint32_t recno, std::string_view rec) {
   if (rec.size() != header_.recordLength) return Status::invalid(path() + ": longitud de registro distinta");
   if (recno == 0 || recno > header_.recordCount)
     return Status::invalid(path() + ": registro " + std::to_string(recno) + " fuera de la tabla");
-  if (recno == reserved_) {
-    std::string buf(rec);
-    buf += kEofMarker;
-    ORV_RETURN_IF_ERROR(file_.writeAt(recordOffset(header_, recno), buf.data(), buf.size()));
-    reserved_ = 0;
+  if (buffered(recno)) {
+    std::memcpy(pending_.data() + static_cast<std::size_t>(recno - pendingFirst_) * rec.size(), rec.data(), rec.size());
     return Status::ok();
   }
   return file_.writeAt(recordOffset(header_, recno), rec.data(), rec.size());
@@ -127,14 +141,31 @@ Status DbfFile::writeRecord(std::uint32_t recno, std::string_view rec) {
 
 Result<std::uint32_t> DbfFile::reserveRecord() {
   ORV_RETURN_IF_ERROR(checkWritable());
-  if (!exclusive()) return Status::invalid(path() + ": reservar un registro requiere uso exclusivo");
-  if (reserved_ != 0) return Status::invalid(path() + ": ya hay un registro reservado sin escribir");
+  if (!defersAppends()) return Status::invalid(path() + ": reservar un registro requiere uso exclusivo o la tabla bloqueada");
   if (header_.recordCount >= kMaxRecords)
     return Status::invalid(path() + ": la tabla llegó a su cantidad máxima de registros");
-  reserved_ = ++header_.recordCount;
+  const std::uint32_t recno = header_.recordCount + 1;
+  if (pendingFirst_ != 0 && (pending_.size() >= kPendingBytes || pendingFirst_ + pendingCount() != recno))
+    ORV_RETURN_IF_ERROR(writePending());
+  if (pendingFirst_ == 0) {
+    pendingFirst_ = recno;
+    pending_.reserve(kPendingBytes + header_.recordLength);
+  }
+  if (blank_.size() != header_.recordLength) blank_ = blankRecord(header_);
+  pending_ += blank_;
+  header_.recordCount = recno;
   stampToday(header_);
   headerDirty_ = true;
-  return reserved_;
+  return recno;
+}
+
+Status DbfFile::writePending() {
+  if (pendingFirst_ == 0) return Status::ok();
+  pending_ += kEofMarker;
+  Status s = file_.writeAt(recordOffset(header_, pendingFirst_), pending_.data(), pending_.size());
+  pending_.clear();
+  pendingFirst_ = 0;
+  return s;
 }
 
 Status DbfFile::lockHeader() {
@@ -159,6 +190,12 @@ void DbfFile::unlockHeader() {
 Result<std::uint32_t> DbfFile::appendRecord(std::string_view rec) {
   ORV_RETURN_IF_ERROR(checkWritable());
   if (rec.size() != header_.recordLength) return Status::invalid(path() + ": longitud de registro distinta");
+  if (defersAppends()) {
+    auto recno = reserveRecord();
+    if (!recno) return recno.status();
+    ORV_RETURN_IF_ERROR(writeRecord(*recno, rec));
+    return *recno;
+  }
   ORV_RETURN_IF_ERROR(lockHeader());
   Status st;
   std::uint32_t recno = 0;
@@ -178,12 +215,9 @@ Result<std::uint32_t> DbfFile::appendRecord(std::string_view rec) {
     }
     header_.recordCount = recno;
     stampToday(header_);
-    if (exclusive()) {
-      headerDirty_ = true;
-    } else {
-      std::string cd = encodeCountAndDate(header_);
-      st = file_.writeAt(1, cd.data(), cd.size());
-    }
+    std::string cd = encodeCountAndDate(header_);
+    st = file_.writeAt(1, cd.data(), cd.size());
+    if (st) storedCount_ = recno;
   } while (false);
   unlockHeader();
   if (!st) return st;
@@ -191,19 +225,19 @@ Result<std::uint32_t> DbfFile::appendRecord(std::string_view rec) {
 }
 
 Status DbfFile::flushHeader() {
+  ORV_RETURN_IF_ERROR(writePending());  // the records before the count that counts them
   if (!headerDirty_) return Status::ok();
-  TableHeader stored = header_;
-  if (reserved_ != 0) stored.recordCount = reserved_ - 1;
-  std::string cd = encodeCountAndDate(stored);
+  std::string cd = encodeCountAndDate(header_);
   ORV_RETURN_IF_ERROR(file_.writeAt(1, cd.data(), cd.size()));
-  headerDirty_ = reserved_ != 0;
+  storedCount_ = header_.recordCount;
+  headerDirty_ = false;
   return Status::ok();
 }
 
 Status DbfFile::truncateRecords(std::uint32_t count) {
   ORV_RETURN_IF_ERROR(checkWritable());
   if (!exclusive()) return Status::invalid(path() + ": se requiere uso exclusivo");
-  reserved_ = 0;
+  ORV_RETURN_IF_ERROR(writePending());
   std::uint64_t end = recordOffset(header_, count + 1);
   ORV_RETURN_IF_ERROR(file_.truncate(end));
   char eof = kEofMarker;
@@ -237,7 +271,9 @@ Status DbfFile::lockTable() {
 Status DbfFile::unlockAll() {
   Status first;
   if (tableLocked_) {
-    first = file_.unlock(kFileLockStart, kFileLockLength);  // also drops the record bytes inside
+    first = flushHeader();  // deferred appends reach the file before others may append
+    Status u = file_.unlock(kFileLockStart, kFileLockLength);  // also drops the record bytes inside
+    if (first.isOk()) first = u;
     tableLocked_ = false;
     records_.clear();
   }

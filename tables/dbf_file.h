@@ -18,6 +18,12 @@
 // the record count from the file, write the record at its place and the
 // 0x1A after it, lock the new record, write the new count and date, release
 // the header lock. The count never runs ahead of the records written.
+//
+// Deferred appends (exclusive use, or the table lock held, so that no other
+// process can append meanwhile): new records are kept in a write-behind
+// buffer and written together, then the stored count follows (flushHeader,
+// at the latest when the table lock is released). Other processes see the
+// records only once the count is written, after the records themselves.
 #pragma once
 
 #include <cstdint>
@@ -64,19 +70,26 @@ class DbfFile {
   Status writeRecord(std::uint32_t recno, std::string_view rec);
   // Reads records first .. first+n-1 back to back into `out` (sequential scans).
   Status readRecords(std::uint32_t first, std::uint32_t n, std::string& out) const;
-  // Appends one record under the append protocol; the new record is locked
-  // for this file. Returns its number.
+  // Appends one record and returns its number: under the append protocol,
+  // the new record locked for this file; deferred under exclusive use or the
+  // table lock.
   Result<std::uint32_t> appendRecord(std::string_view rec);
-  // Exclusive use only: adds one record to the count without writing it (a
-  // bulk append writes each record once, when its fields are set). The next
-  // writeRecord of that record writes it with the 0x1A after it; until then
-  // flushHeader leaves it out of the stored count.
+  // Exclusive use or the table lock only: adds a blank record to the
+  // write-behind buffer (a bulk append writes each record once, when its
+  // fields are set, into the buffer) and returns its number.
   Result<std::uint32_t> reserveRecord();
-  // Writes a count kept back on an exclusive table (appends there defer it).
+  // Whether appends may be deferred (exclusive use or the table lock).
+  bool defersAppends() const { return exclusive() || tableLocked_; }
+  // Records appended and not yet in the stored count.
+  std::uint32_t deferredRecords() const { return header_.recordCount - storedCount_; }
+  // Writes the buffered records and a count kept back.
   Status flushHeader();
   // Drops every record after `count` (pack, zap). REQUIRES: exclusive use.
   Status truncateRecords(std::uint32_t count);
-  Status sync() { return file_.sync(); }
+  Status sync() {
+    ORV_RETURN_IF_ERROR(writePending());
+    return file_.sync();
+  }
   // Sets the structural-index flag (byte 28) when it is not set yet.
   Status markStructuralIndex();
 
@@ -98,12 +111,20 @@ class DbfFile {
   Status load();
   Status lockHeader();
   void unlockHeader();
+  Status writePending();
+  bool buffered(std::uint32_t recno) const {
+    return pendingFirst_ != 0 && recno >= pendingFirst_ && recno < pendingFirst_ + pendingCount();
+  }
+  std::uint32_t pendingCount() const { return static_cast<std::uint32_t>(pending_.size() / header_.recordLength); }
 
   File file_;
   bool write_;
   TableHeader header_;
   bool headerDirty_ = false;
-  std::uint32_t reserved_ = 0;  // a reserved record not yet written
+  std::uint32_t storedCount_ = 0;  // the count as last read from or written to the file
+  std::string pending_;            // records pendingFirst_... back to back, not yet written
+  std::uint32_t pendingFirst_ = 0;
+  std::string blank_;
   bool tableLocked_ = false;
   std::set<std::uint32_t> records_;
   int lockWaitMs_ = 10000;

@@ -59,11 +59,33 @@ Status wrongType(const FieldLayout& f) {
   return Status::invalid("tipo de dato incorrecto para el campo " + f.desc.name + " (" + f.desc.type + ")");
 }
 
+// REQUIRES: text.size() <= the width.
 void putRight(std::string& record, const FieldLayout& f, std::string_view text) {
   std::size_t w = static_cast<std::size_t>(f.desc.width);
-  std::string cell(w, ' ');
-  cell.replace(w - text.size(), text.size(), text);
-  record.replace(f.offset, w, cell);
+  char* cell = record.data() + f.offset;
+  std::memset(cell, ' ', w - text.size());
+  std::memcpy(cell + (w - text.size()), text.data(), text.size());
+}
+
+// Text made Windows-1252 straight into the field, blank-padded, cut to the
+// width; the record is left alone when a character cannot be stored.
+Status putText(std::string& record, const FieldLayout& f, std::string_view utf8) {
+  const std::size_t w = static_cast<std::size_t>(f.desc.width);
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+  char* cell = record.data() + f.offset;
+  if (ascii == utf8.size()) {  // plain ASCII: the bytes as they are
+    const std::size_t n = std::min(w, ascii);
+    std::memcpy(cell, utf8.data(), n);
+    std::memset(cell + n, ' ', w - n);
+    return Status::ok();
+  }
+  auto b = textToField(utf8, f.desc.name);
+  if (!b) return b.status();
+  const std::size_t n = std::min(w, b->size());
+  std::memcpy(cell, b->data(), n);
+  std::memset(cell + n, ' ', w - n);
+  return Status::ok();
 }
 
 }  // namespace
@@ -116,12 +138,8 @@ Status encodeField(const FieldLayout& f, const expr::Value& v, std::string& reco
   switch (f.desc.type) {
     case 'C': {
       if (!v.isText()) return wrongType(f);
-      auto b = textToField(v.text(), f.desc.name);
-      if (!b) return b.status();
-      std::string cell = std::move(*b);
-      cell.resize(w, ' ');
-      record.replace(f.offset, w, cell);
-      return Status::ok();
+      if (f.offset + w > record.size()) return Status::invalid("registro corto para el campo " + f.desc.name);
+      return putText(record, f, v.text());
     }
     case 'N': case 'F': {
       if (!v.isNumber()) return wrongType(f);
@@ -129,6 +147,7 @@ Status encodeField(const FieldLayout& f, const expr::Value& v, std::string& reco
       if (text.size() > w)
         return Status::invalid("el valor " + text + " no cabe en el campo " + f.desc.name + " (" +
                                std::to_string(f.desc.width) + "," + std::to_string(f.desc.decimals) + ")");
+      if (f.offset + w > record.size()) return Status::invalid("registro corto para el campo " + f.desc.name);
       putRight(record, f, text);
       return Status::ok();
     }

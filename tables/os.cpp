@@ -62,6 +62,12 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+Status File::renameTo(const std::string& to) {
+  if (::rename(path_.c_str(), to.c_str()) != 0) return Status::ioError(errnoText("no se pudo renombrar", path_));
+  path_ = to;
+  return Status::ok();
+}
+
 void File::close() {
   if (fd_ >= 0) {
     ::close(fd_);  // drops every OFD lock of this description

@@ -58,6 +58,8 @@ class File {
   Status truncate(std::uint64_t size);
   Status sync();
   void close();
+  // Renames the open file (rename(2), replacing `to`); the file stays open.
+  Status renameTo(const std::string& to);
 
   // Byte-range locks on this open file description.
   // tryLock: one attempt; Busy when another holder conflicts.

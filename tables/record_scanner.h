@@ -11,9 +11,9 @@ namespace orv::tables {
 
 class RecordScanner {
  public:
-  // Scans records 1..count.
-  RecordScanner(const DbfFile& f, std::uint32_t count, std::size_t chunkBytes = 1u << 20)
-      : f_(f), count_(count) {
+  // Scans records from..count (1..count by default).
+  RecordScanner(const DbfFile& f, std::uint32_t count, std::size_t chunkBytes = 1u << 20, std::uint32_t from = 1)
+      : f_(f), count_(count), next_(from), first_(from) {
     std::size_t len = f.header().recordLength;
     per_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, chunkBytes / len));
   }
@@ -38,7 +38,7 @@ class RecordScanner {
   const DbfFile& f_;
   std::uint32_t count_;
   std::uint32_t per_;
-  std::uint32_t next_ = 1, first_ = 1, loaded_ = 0;
+  std::uint32_t next_, first_, loaded_ = 0;
   std::string buf_;
   Status status_;
 };

@@ -196,27 +196,36 @@ Status TagKey::fallbackKey(std::string_view, const EvalContext& ctx, std::string
   }
 }
 
-Status TagKey::key(std::string_view rec, const EvalContext& ctx, std::string& out) const {
-  if (keyExpr_) return fallbackKey(rec, ctx, out);
+bool TagKey::directKey(std::string_view rec, std::uint8_t* out) const {
   const Part& p0 = parts_[0];
-  if (p0.offset + p0.width > rec.size()) return Status::corruption("registro corto");
+  if (p0.offset + p0.width > rec.size()) return false;
   if (type_ == KeyType::Numeric) {
-    out = encodeNumericKey(numberFromRaw(rec.data() + p0.offset, p0.width));
-    return Status::ok();
+    encodeNumericKeyTo(numberFromRaw(rec.data() + p0.offset, p0.width), out);
+    return true;
   }
   if (type_ == KeyType::Date) {
-    out = encodeDateKey(julianFromRaw(rec.data() + p0.offset));
-    return Status::ok();
+    encodeNumericKeyTo(static_cast<double>(julianFromRaw(rec.data() + p0.offset)), out);
+    return true;
   }
-  out.clear();
+  const std::size_t length = static_cast<std::size_t>(length_);
+  std::size_t at = 0;
   for (const Part& p : parts_) {
-    std::size_t at = out.size();
-    out.append(rec.data() + p.offset, p.width);
+    if (p.offset + p.width > rec.size()) return false;
+    const std::size_t n = std::min<std::size_t>(p.width, length - at);
+    std::memcpy(out + at, rec.data() + p.offset, n);
     if (p.upper)
-      for (std::size_t i = at; i < out.size(); ++i)
-        out[i] = static_cast<char>(cp1252Upper(static_cast<unsigned char>(out[i])));
+      for (std::size_t i = at; i < at + n; ++i) out[i] = cp1252Upper(out[i]);
+    at += n;
+    if (at == length) break;
   }
-  if (static_cast<int>(out.size()) != length_) out.resize(static_cast<std::size_t>(length_), ' ');
+  if (at < length) std::memset(out + at, ' ', length - at);
+  return true;
+}
+
+Status TagKey::key(std::string_view rec, const EvalContext& ctx, std::string& out) const {
+  if (keyExpr_) return fallbackKey(rec, ctx, out);
+  out.resize(static_cast<std::size_t>(length_));
+  if (!directKey(rec, reinterpret_cast<std::uint8_t*>(out.data()))) return Status::corruption("registro corto");
   return Status::ok();
 }
 

@@ -5,6 +5,7 @@
 // goes through the expression language, compiled once.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,17 @@ class TagKey {
   void setLength(int n) { length_ = n; }
   bool fastKey() const { return !keyExpr_; }
   bool fastFor() const { return !forExpr_; }
+  // Key and condition read only the record's bytes: they may be computed
+  // on any thread (directKey, directIncludes), without a runtime.
+  bool direct() const { return fastKey() && fastFor(); }
+  // REQUIRES: fastKey(). Writes the key of `rec` (naturalLength() bytes)
+  // at `out`; false when the record is too short for the key's fields.
+  bool directKey(std::string_view rec, std::uint8_t* out) const;
+  // REQUIRES: fastFor().
+  bool directIncludes(std::string_view rec) const {
+    return forKind_ == ForKind::Always || (forKind_ == ForKind::NotDeleted ? rec.empty() || rec[0] != kDeletedFlag
+                                                                           : !rec.empty() && rec[0] == kDeletedFlag);
+  }
 
   // For an expression key: settles type and natural length from the key of
   // the record `ctx.view` shows (a blank record). Nothing to do for fast keys.

@@ -2,6 +2,7 @@
 // the order list and the values of the current record.
 #include "tables/work_area.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 
@@ -9,6 +10,7 @@
 #include "tables/field_codec.h"
 #include "tables/record_scanner.h"
 #include "tables/table_paths.h"
+#include "tables/tag_build.h"
 #include "tables/workspace.h"
 
 namespace orv::tables {
@@ -194,33 +196,107 @@ Status WorkArea::keyOf(int n, std::string_view rec, std::uint32_t recno, std::st
   return Status::ok();
 }
 
-Status WorkArea::rebuildOrders(const std::vector<std::size_t>& which) {
+namespace {
+
+// Case-insensitive tag names.
+bool sameTag(std::string_view a, std::string_view b) { return sameName(a, b); }
+
+}  // namespace
+
+std::vector<TagBuildJob> WorkArea::buildJobs(const std::vector<std::size_t>& which) const {
+  std::vector<TagBuildJob> jobs;
+  for (std::size_t i : which) {
+    const Order& o = orders_[i];
+    TagBuildJob j;
+    j.info = o.info;
+    j.info.type = o.key.type();
+    j.info.keyLength = o.key.naturalLength();
+    j.key = &o.key;
+    jobs.push_back(std::move(j));
+  }
+  return jobs;
+}
+
+Status WorkArea::rebuildOrders(std::vector<std::size_t> which) {
   ORV_RETURN_IF_ERROR(settle());
   ORV_RETURN_IF_ERROR(endIndexWrites());
   cursor_.reset();
-  for (std::size_t i : which) {
-    Order& o = orders_[i];
-    auto count = dbf_->recordCount();
-    if (!count) return count.status();
-    RecordScanner scan(*dbf_, *count);
-    Status inner;
-    TagInfo info = o.info;
-    info.type = o.key.type();
-    info.keyLength = o.key.naturalLength();
-    auto next = [&](std::string& key, std::uint32_t& recno) -> bool {
-      std::string_view rec;
-      while (inner.isOk() && scan.next(rec, recno)) {
-        bool included = false;
-        inner = keyOf(static_cast<int>(i + 1), rec, recno, key, included);
-        if (inner.isOk() && included) return true;
+  std::sort(which.begin(), which.end());  // tags of a file written anew keep their order numbers
+  auto count = dbf_->recordCount();
+  if (!count) return count.status();
+  std::vector<TagBuildJob> jobs = buildJobs(which);
+  // An index file every tag of which is rebuilt, on a table in exclusive
+  // use, is written anew beside the old one and renamed into its place once
+  // complete: until then the old file stays whole, and the new one holds
+  // nothing but the new trees. A file without tags yet is written in place.
+  struct Fresh {
+    CdxFile* old;
+    std::unique_ptr<CdxFile> file;
+  };
+  std::vector<Fresh> fresh;
+  auto dropFresh = [&fresh] {
+    for (auto& f : fresh) {
+      if (!f.file) continue;
+      const std::string p = f.file->path();
+      f.file.reset();
+      removeFile(p);
+    }
+    fresh.clear();
+  };
+  if (exclusive()) {
+    for (const auto& b : bags_) {
+      auto tags = b->tags();
+      if (!tags) return tags.status();
+      if (tags->empty()) continue;
+      bool all = true;
+      for (const TagInfo& t : *tags) {
+        bool covered = false;
+        for (std::size_t k = 0; k < jobs.size() && !covered; ++k)
+          covered = orders_[which[k]].cdx == b.get() && sameTag(jobs[k].info.name, t.name);
+        all = all && covered;
       }
-      return false;
-    };
-    Status s = o.cdx->addTag(info, next);
-    if (!scan.status().isOk()) return scan.status();
-    if (!inner.isOk()) return inner;
-    ORV_RETURN_IF_ERROR(s);
-    o.info = info;
+      if (!all) continue;
+      auto f = CdxFile::create(b->path() + ".new", ShareMode::Exclusive);
+      if (!f) {
+        dropFresh();
+        return f.status();
+      }
+      b->releaseCache();  // its pages are not read again
+      fresh.push_back({b.get(), std::move(*f)});
+    }
+  }
+  auto target = [&fresh](CdxFile* bag) {
+    for (auto& f : fresh)
+      if (f.old == bag) return f.file.get();
+    return bag;
+  };
+  TagBuildOptions options;
+  options.memory = ws_.settings().buildMemory;
+  options.threads = ws_.settings().buildThreads;
+  Status s = buildTags(
+      *dbf_, 1, *count, jobs, options,
+      [&](std::size_t j, std::string_view rec, std::uint32_t recno, std::string& key, bool& included) {
+        return keyOf(static_cast<int>(which[j] + 1), rec, recno, key, included);
+      },
+      [&](std::size_t j, cdx::KeySorter& keys) { return target(orders_[which[j]].cdx)->addSortedTag(jobs[j].info, keys); });
+  if (!s) {
+    dropFresh();
+    return s;
+  }
+  for (auto& f : fresh) {  // each new file in the place of the old one
+    const std::string path = f.old->path();
+    s = f.file->renameTo(path);
+    if (!s) break;
+    for (Order& o : orders_)
+      if (o.cdx == f.old) o.cdx = f.file.get();
+    for (auto& b : bags_)
+      if (b.get() == f.old) b = std::move(f.file);
+  }
+  dropFresh();
+  ORV_RETURN_IF_ERROR(s);
+  for (std::size_t k = 0; k < which.size(); ++k) {
+    Order& o = orders_[which[k]];
+    o.info = jobs[k].info;
     if (o.info.type != KeyType::Character) ORV_RETURN_IF_ERROR(o.cdx->setKeyType(o.tag, o.info.type));
   }
   if (order_ > 0) {
@@ -239,6 +315,11 @@ Status WorkArea::reindex() {
 }
 
 Status WorkArea::createTag(const std::string& cdxPath, TagInfo info) {
+  return createTags(cdxPath, {std::move(info)});
+}
+
+Status WorkArea::createTags(const std::string& cdxPath, std::vector<TagInfo> infos) {
+  if (infos.empty()) return Status::ok();
   ORV_RETURN_IF_ERROR(settle());
   CdxFile* bag = nullptr;
   for (const auto& b : bags_)
@@ -250,11 +331,14 @@ Status WorkArea::createTag(const std::string& cdxPath, TagInfo info) {
     bags_.push_back(std::move(*cdx));
     bag = bags_.back().get();
   }
-  Order probe;
-  probe.cdx = bag;
-  probe.info = info;
-  probe.info.keyLength = 0;
-  {
+  std::vector<Order> probes;
+  int added = 0;
+  for (TagInfo& info : infos) {
+    for (const Order& p : probes)
+      if (sameTag(p.info.name, info.name))
+        return Status::invalid(cdxPath + ": la etiqueta " + info.name + " se pide dos veces");
+    Order probe;
+    probe.cdx = bag;
     auto k = TagKey::compile(header(), info.keyExpr, info.forExpr);
     if (!k) return Status::invalid(cdxPath + ", etiqueta " + info.name + ": " + k.status().message());
     probe.key = std::move(*k);
@@ -264,29 +348,41 @@ Status WorkArea::createTag(const std::string& cdxPath, TagInfo info) {
       view.set(blank, 0);
       ORV_RETURN_IF_ERROR(probe.key.resolve(context(view)));
     }
+    info.type = probe.key.type();
+    info.keyLength = probe.key.naturalLength();
+    if (info.keyLength <= 0 || info.keyLength > 240)
+      return Status::invalid(cdxPath + ", etiqueta " + info.name + ": longitud de clave " + std::to_string(info.keyLength));
+    const int existing = bag->findTag(info.name);
+    probe.tag = existing >= 0 ? existing : bag->tagCount() + added++;
+    probe.info = info;
+    probes.push_back(std::move(probe));
   }
-  info.type = probe.key.type();
-  info.keyLength = probe.key.naturalLength();
-  if (info.keyLength <= 0 || info.keyLength > 240)
-    return Status::invalid(cdxPath + ", etiqueta " + info.name + ": longitud de clave " + std::to_string(info.keyLength));
-  // Build with a temporary order entry, then reload the order list from the files.
-  int existing = bag->findTag(info.name);
-  probe.tag = existing >= 0 ? existing : bag->tagCount();
-  probe.info = info;
-  orders_.push_back(std::move(probe));
-  Status s = rebuildOrders({orders_.size() - 1});
-  orders_.pop_back();
+  // Build with temporary order entries, then reload the order list from the
+  // files (the build may have put a new file in the place of `bag`).
+  const std::string bagPath = bag->path();
+  const std::string previous = order_ > 0 ? orders_[static_cast<std::size_t>(order_ - 1)].info.name : std::string();
+  const std::size_t base = orders_.size();
+  std::vector<std::size_t> which;
+  for (auto& p : probes) {
+    orders_.push_back(std::move(p));
+    which.push_back(orders_.size() - 1);
+  }
+  Status s = rebuildOrders(which);
+  orders_.resize(base);
   cursor_.reset();
-  std::vector<Order> keep;
   orders_.clear();
+  order_ = 0;
   for (const auto& b : bags_) ORV_RETURN_IF_ERROR(addOrdersOf(b.get()));
-  ORV_RETURN_IF_ERROR(s);
+  if (!s) {
+    if (!previous.empty()) setOrder(previous);
+    return s;
+  }
   // An index of the table's own name is its structural index, as other
   // xBase engines mark it: they (and this engine) open it with the table.
-  if (writable() && isStructuralIndexPath(path(), bag->path())) ORV_RETURN_IF_ERROR(dbf_->markStructuralIndex());
+  if (writable() && isStructuralIndexPath(path(), bagPath)) ORV_RETURN_IF_ERROR(dbf_->markStructuralIndex());
   std::uint32_t at = recno_;
   bool wasEof = eof_;
-  ORV_RETURN_IF_ERROR(setOrder(info.name));
+  ORV_RETURN_IF_ERROR(setOrder(infos.back().name));
   if (wasEof) return goTop();
   return goTo(at);
 }

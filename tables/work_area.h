@@ -25,7 +25,11 @@
 //
 // Appending (appendBlank) locks the table header briefly, adds a blank
 // record, locks it (an automatic lock, released when the record is written
-// out, unless lockRecord() was called for it) and makes it current.
+// out, unless lockRecord() was called for it) and makes it current. Under
+// exclusive use or the table lock, appends are deferred instead: the records
+// are written together and their keys added together (indexDeferred), before
+// any index read of this area, on commit and close, and before the table
+// lock is released; other processes see them from then on.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +45,7 @@
 #include "tables/dbf_file.h"
 #include "tables/memo_file.h"
 #include "tables/record_view.h"
+#include "tables/tag_build.h"
 #include "tables/tag_key.h"
 
 namespace orv::tables {
@@ -93,7 +98,13 @@ class WorkArea final : public RecordSource {
   // with this area when not yet open) from all records, and makes it the
   // controlling order. `info.keyLength` and `info.type` are computed.
   Status createTag(const std::string& cdxPath, TagInfo info);
-  // Rebuilds every tag of every open index file from the table.
+  // Creates (or rebuilds) several tags of one index file at once, from one
+  // pass over the table where memory allows (tables/tag_build.h); the last
+  // one becomes the controlling order. Invalid when a name comes twice.
+  Status createTags(const std::string& cdxPath, std::vector<TagInfo> infos);
+  // Rebuilds every tag of every open index file from the table, tags of
+  // several files together. On a table in exclusive use, each index file is
+  // written anew beside the old one and renamed into its place when complete.
   Status reindex();
 
   // Moves. Each writes pending changes first.
@@ -226,8 +237,9 @@ class WorkArea final : public RecordSource {
   // Writes pending changes and the keys a bulk load keeps back (before any
   // use of an index cursor).
   Status settle();
-  Status applyPendingKeys();
-  Status rebuildOrders(const std::vector<std::size_t>& which);
+  Status indexDeferred();
+  std::vector<TagBuildJob> buildJobs(const std::vector<std::size_t>& which) const;
+  Status rebuildOrders(std::vector<std::size_t> which);
   Status reopenFiles();
   Status writeRecordTo(DbfFile& to, MemoFile* toMemo, std::string_view rec);
   Status addOrdersOf(CdxFile* cdx);
@@ -259,11 +271,16 @@ class WorkArea final : public RecordSource {
   std::uint32_t autoLock_ = 0;
   bool bulkIndexWrite_ = false;  // exclusive: index write lock held until commit/close
   std::uint32_t bulkChanges_ = 0;  // records written in this bulk session (bounds its dirty pages)
-  // Keys of records appended in an exclusive bulk session, per order, kept
-  // back and inserted in key order (far fewer page visits than one by one).
-  std::vector<std::vector<std::pair<std::string, std::uint32_t>>> pendingKeys_;
-  bool keysPending_ = false;
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+  // First of the records appended (exclusive use, or the table locked) whose
+  // keys are not yet in the tags; 0 when none (see indexDeferred).
+  std::uint32_t deferredFrom_ = 0;
+  // An exclusive table that grew by at least this many records and a
+  // quarter of its size is reindexed instead.
+  static constexpr std::uint32_t kRebuildAfter = 16384;
+  // Deferred keys are merged into trees written anew when they are at least
+  // 1/kMergeRatio of the records already there, and inserted otherwise.
+  static constexpr std::uint32_t kMergeRatio = 8;
 };
 
 }  // namespace orv::tables

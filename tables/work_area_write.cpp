@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tables/cdx_sort.h"
 #include "tables/workspace.h"
 
 namespace orv::tables {
@@ -33,24 +34,54 @@ Status WorkArea::beginIndexWrites() {
 
 Status WorkArea::settle() {
   ORV_RETURN_IF_ERROR(flush());
-  return applyPendingKeys();
+  return indexDeferred();
 }
 
-Status WorkArea::applyPendingKeys() {
-  if (!keysPending_) return Status::ok();
-  keysPending_ = false;
-  ORV_RETURN_IF_ERROR(beginIndexWrites());
-  for (std::size_t i = 0; i < pendingKeys_.size() && i < orders_.size(); ++i) {
-    auto& keys = pendingKeys_[i];
-    std::sort(keys.begin(), keys.end());
-    for (const auto& [key, recno] : keys) ORV_RETURN_IF_ERROR(orders_[i].cdx->insertKey(orders_[i].tag, key, recno));
-    keys.clear();
+// The keys of the records appended since deferredFrom_ go into every tag.
+// On a table in exclusive use that grew by a good part of its size, every
+// tag is rebuilt (one pass over the table, each index file written anew).
+// Otherwise the keys of the new records are gathered and sorted per tag
+// (tables/tag_build.h) and either merged with the tag's entries into a tree
+// written anew, when they are many against the entries already there, or
+// inserted in key order. On a shared table the records and their count are
+// written first, so no key ever names a record other processes cannot read.
+Status WorkArea::indexDeferred() {
+  if (deferredFrom_ == 0) return Status::ok();
+  const std::uint32_t from = deferredFrom_;
+  deferredFrom_ = 0;
+  auto count = dbf_->recordCount();
+  if (!count) return count.status();
+  if (from > *count || orders_.empty()) return Status::ok();
+  const std::uint32_t added = *count - from + 1, before = from - 1;
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < orders_.size(); ++i) all.push_back(i);
+  if (exclusive() && added >= kRebuildAfter && static_cast<std::uint64_t>(added) * 4 >= *count) {
+    ORV_RETURN_IF_ERROR(rebuildOrders(all));
+    return refreshCursor();
   }
+  ORV_RETURN_IF_ERROR(dbf_->flushHeader());
+  const bool rewrite = static_cast<std::uint64_t>(added) * kMergeRatio >= before;
+  std::vector<TagBuildJob> jobs = buildJobs(all);
+  TagBuildOptions options;
+  options.memory = ws_.settings().buildMemory;
+  options.threads = added >= kRebuildAfter ? ws_.settings().buildThreads : 1;
+  ORV_RETURN_IF_ERROR(beginIndexWrites());
+  Status s = buildTags(
+      *dbf_, from, *count, jobs, options,
+      [&](std::size_t j, std::string_view rec, std::uint32_t recno, std::string& key, bool& included) {
+        return keyOf(static_cast<int>(j + 1), rec, recno, key, included);
+      },
+      [&](std::size_t j, cdx::KeySorter& keys) { return orders_[j].cdx->addSortedKeys(orders_[j].tag, keys, rewrite); });
+  if (!bulkIndexWrite_) {
+    Status e = endIndexWrites();
+    if (s.isOk()) s = e;
+  }
+  ORV_RETURN_IF_ERROR(s);
   return refreshCursor();
 }
 
 Status WorkArea::endIndexWrites() {
-  ORV_RETURN_IF_ERROR(applyPendingKeys());
+  ORV_RETURN_IF_ERROR(indexDeferred());
   Status first;
   for (auto& b : bags_) {
     while (b->writing()) {
@@ -67,7 +98,7 @@ Status WorkArea::endIndexWrites() {
 }
 
 // An exclusive bulk session writes its dirty index pages out after this many
-// records, so memory stays bounded however many records a load appends.
+// changed records, so memory stays bounded however many records it changes.
 constexpr std::uint32_t kBulkFlushEvery = 20000;
 
 Status WorkArea::updateIndexes() {
@@ -89,18 +120,10 @@ Status WorkArea::updateIndexes() {
   }
   if (changes.empty()) return Status::ok();
   if (bulkIndexWrite_ && ++bulkChanges_ >= kBulkFlushEvery) ORV_RETURN_IF_ERROR(endIndexWrites());
-  if (!isNew_) ORV_RETURN_IF_ERROR(applyPendingKeys());  // a change may touch a kept-back key
   ORV_RETURN_IF_ERROR(beginIndexWrites());
-  bool keepBack = isNew_ && bulkIndexWrite_;
-  if (keepBack && pendingKeys_.size() != orders_.size()) pendingKeys_.assign(orders_.size(), {});
   Status st;
   for (auto& c : changes) {
     Order& o = orders_[c.order];
-    if (keepBack) {
-      pendingKeys_[c.order].emplace_back(std::move(c.newKey), recno_);  // newIn: a new record only enters
-      keysPending_ = true;
-      continue;
-    }
     if (c.oldIn) {
       Status d = o.cdx->deleteKey(o.tag, c.oldKey, recno_);
       if (!d && !d.isNotFound()) st = d;
@@ -139,7 +162,17 @@ Status WorkArea::flush() {
   }
   memoPending_.clear();
   ORV_RETURN_IF_ERROR(dbf_->writeRecord(recno_, rec_));
-  Status idx = updateIndexes();
+  // Appends that need no lock of their own (exclusive use, or the table
+  // locked) leave their keys for later: they are gathered and added
+  // together (indexDeferred), at the latest before anything reads an index,
+  // on commit and close, and before the table lock is released. Until then
+  // other processes see neither the records nor their keys.
+  bool defer = deferredFrom_ != 0 && recno_ >= deferredFrom_;  // its keys wait already
+  if (!defer && isNew_ && !orders_.empty() && dbf_->defersAppends()) {
+    defer = true;
+    deferredFrom_ = recno_;
+  }
+  Status idx = defer ? Status::ok() : updateIndexes();
   orig_ = rec_;
   dirty_ = false;
   isNew_ = false;
@@ -161,8 +194,10 @@ Status WorkArea::appendBlank() {
   ORV_RETURN_IF_ERROR(flush());
   ORV_RETURN_IF_ERROR(dbf_->checkWritable());
   std::string blank = blankRecord(header());
-  // Exclusive: the record is written once, when it is written out.
-  auto recno = exclusive() ? dbf_->reserveRecord() : dbf_->appendRecord(blank);
+  // Exclusive use or the table locked: the record is written once, when it
+  // is written out (dbf_file.h, deferred appends).
+  const bool deferred = dbf_->defersAppends();
+  auto recno = deferred ? dbf_->reserveRecord() : dbf_->appendRecord(blank);
   if (!recno) {
     if (recno.status().isBusy()) return Status::busy(alias_ + ": no se pudo agregar: " + recno.status().message());
     return recno.status();
@@ -173,7 +208,7 @@ Status WorkArea::appendBlank() {
   eof_ = bof_ = found_ = false;
   isNew_ = true;
   dirty_ = true;
-  if (!exclusive() && !dbf_->holdsTable()) autoLock_ = *recno;
+  if (!deferred) autoLock_ = *recno;
   return Status::ok();
 }
 
@@ -221,7 +256,8 @@ Status WorkArea::lockTable() {
 }
 
 Status WorkArea::unlockAll() {
-  Status s = flush();
+  // Appends deferred under the table lock are completed before it goes.
+  Status s = dbf_->holdsTable() && !exclusive() ? settle() : flush();
   autoLock_ = 0;
   Status u = dbf_->unlockAll();
   return s.isOk() ? u : s;

@@ -14,6 +14,7 @@
 // Not thread-safe: one Workspace per thread of work.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,11 +28,18 @@ namespace orv::tables {
 
 class WorkArea;
 
+int defaultBuildThreads();  // tables/tag_build.h
+
 struct EngineSettings {
   // Records marked deleted are invisible to every read, scan, count and copy.
   bool hideDeleted = true;
   // How long an append waits for the header lock held by another process.
   int appendWaitMs = 10000;
+  // Index builds (reindex, pack, new tags; tables/tag_build.h): the memory
+  // for the keys held at once, and the threads that gather and sort them
+  // (1: only the calling thread).
+  std::size_t buildMemory = 128u << 20;
+  int buildThreads = defaultBuildThreads();
 };
 
 struct OpenOptions {

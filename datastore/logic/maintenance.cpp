@@ -91,13 +91,17 @@ Status buildIndexFile(Session& s, const std::string& tablePath, const std::strin
     auto area = s.ws.open(table->string(), "EL_FILE", {tables::ShareMode::Exclusive, false, {}}, s.ws.lowestFree());
     if (!area) return area.status();
     AreaCloser close(s.ws, (*area)->number());
+    std::vector<tables::TagInfo> infos;
     for (const IndexDef& d : tags) {
       tables::TagInfo tag;
       tag.name = d.tag;
       tag.keyExpr = d.keyExpression;
       tag.forExpr = d.condition;
-      ORV_RETURN_IF_ERROR((*area)->createTag(work.string(), tag));
+      infos.push_back(std::move(tag));
     }
+    // All tags from one pass over the table, gathered and sorted on every
+    // core, in their order in the file.
+    ORV_RETURN_IF_ERROR((*area)->createTags(work.string(), std::move(infos)));
     ORV_RETURN_IF_ERROR((*area)->commit());
   }
   ORV_RETURN_IF_ERROR(syncFile(work));
