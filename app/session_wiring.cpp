@@ -10,6 +10,7 @@
 #include "inventory/logic/inventory_functions.h"
 #include "numbering/logic/numbering_functions.h"
 #include "production/logic/production_functions.h"
+#include "purchasing/logic/purchase_functions.h"
 #include "reports/logic/reports_functions.h"
 #include "sales/logic/sales_functions.h"
 #include "shell/logic/shell_functions.h"
@@ -32,6 +33,7 @@ void registerSessionFunctions(datastore::Session& s) {
   statement::registerStatementFunctions(s);
   reports::registerReportsFunctions(s);
   sales::registerSalesFunctions(s);
+  purchasing::registerPurchaseFunctions(s);
 }
 
 }  // namespace orv::app
