@@ -20,6 +20,7 @@
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
 #include "inventory/logic/inventory_functions.h"
+#include "inventory/logic/stock_document.h"
 #include "purchasing/logic/purchase_invoice.h"
 #include "tables/workspace.h"
 #include "test_books.h"
@@ -57,6 +58,41 @@ int purchase(datastore::Session& s, const std::string& terminal, int count) {
   return failures == 0 ? 0 : 1;
 }
 
+int document(datastore::Session& s, const std::string& kind, int count) {
+  const std::optional<inventory::DocumentKind> k = inventory::documentKindOf(kind);
+  if (!k) return 2;
+  auto doc = inventory::StockDocument::open(s, *k, false);
+  if (!doc) return 1;
+  auto& vars = s.rt.vars();
+  int failures = 0;
+  for (int i = 0; i < count; ++i) {
+    doc->INIOTRINV();
+    vars.set("MEMISION", Value(*expr::Date::fromYmd(2024, 4, 2)));
+    if (doc->hasPartyField()) {
+      vars.set("MCODIGO", Value(std::string("PRV001")));
+      if (!doc->partyLeft()) return 1;
+    } else if (*k == inventory::DocumentKind::Transfer) {
+      vars.set("MBODSAL", Value(std::string("1")));
+      vars.set("MBODENT", Value(std::string("3")));
+      if (!doc->warehousesLeft()) return 1;
+    } else {
+      if (!doc->warehousesLeft()) return 1;
+    }
+    for (const auto& [code, qty] : {std::pair{"P1", 1}, std::pair{"P2", 2}}) {
+      vars.set("MNO_PARTE", Value(std::string(code)));
+      if (!doc->productLeft()) return 1;
+      vars.set("MCANTIDAD", Value(expr::Number::fromInt(*k == inventory::DocumentKind::Adjustment ? -qty : qty)));
+      if (!doc->saveLine(false)) return 1;
+    }
+    const inventory::DocumentOutcome r = doc->post(false);
+    if (r.posted)
+      std::cout << "ok " << r.numero << std::endl;
+    else
+      ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +115,8 @@ int main(int argc, char** argv) {
   int rc = 2;
   if (args[0] == "purchase")
     rc = purchase(s, args[base + 1], count);
+  else if (isDocument)
+    rc = document(s, args[1], count);
   else
     std::cerr << "purchasing_worker: orden desconocida " << args[0] << '\n';
   if (rc == 1)
