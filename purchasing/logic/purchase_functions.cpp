@@ -6,6 +6,7 @@
 #include "datastore/logic/session.h"
 #include "expr/args.h"
 #include "purchasing/logic/purchase_invoice.h"
+#include "purchasing/logic/supplier_prices.h"
 
 namespace orv::purchasing {
 namespace {
@@ -49,6 +50,7 @@ PurchaseInvoice* currentPurchase(datastore::Session& s, bool open) {
 }
 
 void registerPurchaseFunctions(datastore::Session& s) {
+  registerPurchaseRebuilds(s);
   auto& f = s.rt.functions();
   datastore::Session* ss = &s;
   f.add("INICICMP", [ss](expr::Runtime&, std::vector<Value>& a) {

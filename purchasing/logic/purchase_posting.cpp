@@ -19,6 +19,7 @@
 #include "inventory/logic/stock_posting.h"
 #include "inventory/logic/stock_row.h"
 #include "purchasing/logic/purchase_invoice.h"
+#include "purchasing/logic/supplier_prices.h"
 #include "tables/work_area.h"
 #include "ui/ui.h"
 
@@ -129,6 +130,7 @@ PurchaseOutcome PurchaseInvoice::GRABACMP() {
     return out;
   }
   for (const auto& [key, l] : latest) {
+    p.touch(kSupplierPriceRebuildKind, supplierPriceKey(supplier, l.noParte));
     const Number unitCost = inventory::money(l.preciUni * keepShare);
     auto hit = pr->seek(Value(accounts::codeKey(supplier) + key));
     if (hit && *hit) {

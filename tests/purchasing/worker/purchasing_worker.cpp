@@ -20,6 +20,7 @@
 #include "datastore/logic/session.h"
 #include "expr/runtime.h"
 #include "inventory/logic/inventory_functions.h"
+#include "purchasing/logic/supplier_prices.h"
 #include "inventory/logic/stock_document.h"
 #include "purchasing/logic/purchase_invoice.h"
 #include "tables/workspace.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   accounts::testing::selectCompany(s, args[base + 1]);
   inventory::registerInventoryRebuilds(s);
   accounts::registerAccountRebuilds(s);
+  purchasing::registerPurchaseRebuilds(s);
   const int count = std::stoi(args[base + 2]);
   int rc = 2;
   if (args[0] == "purchase")
