@@ -12,6 +12,8 @@
 #include "production/logic/production_functions.h"
 #include "reports/logic/reports_functions.h"
 #include "sales/logic/sales_functions.h"
+#include "sales/logic/cashier_registers.h"
+#include "sales/logic/pos_functions.h"
 #include "shell/logic/shell_functions.h"
 #include "statement/logic/statement_functions.h"
 #include "tables/script_functions.h"
@@ -32,6 +34,8 @@ void registerSessionFunctions(datastore::Session& s) {
   statement::registerStatementFunctions(s);
   reports::registerReportsFunctions(s);
   sales::registerSalesFunctions(s);
+  sales::registerPosFunctions(s);
+  sales::registerCashierFunctions(s);
 }
 
 }  // namespace orv::app
