@@ -11,6 +11,7 @@
 #include "production/screens/register_production_screens.h"
 #include "reports/screens/qt_report_screens.h"
 #include "sales/screens/register_sales_screens.h"
+#include "sales/screens/cashier_screens.h"
 #include "shell/screens/register_screens.h"
 #include "statement/screens/register_statement_screens.h"
 #endif
@@ -32,6 +33,7 @@ void registerAllScreens(datastore::Session& s) {
   statement::registerStatementScreens(s);
   reports::registerReportsScreens(s);
   sales::registerSalesScreens(s);
+  sales::registerPosScreens(s);
 #endif
 }
 
