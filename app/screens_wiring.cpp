@@ -12,6 +12,7 @@
 #include "purchasing/screens/register_purchasing_screens.h"
 #include "reports/screens/qt_report_screens.h"
 #include "sales/screens/register_sales_screens.h"
+#include "sales/screens/cashier_screens.h"
 #include "shell/screens/register_screens.h"
 #include "statement/screens/register_statement_screens.h"
 #endif
@@ -34,6 +35,7 @@ void registerAllScreens(datastore::Session& s) {
   reports::registerReportsScreens(s);
   sales::registerSalesScreens(s);
   purchasing::registerPurchasingScreens(s);
+  sales::registerPosScreens(s);
 #endif
 }
 

@@ -13,6 +13,8 @@
 #include "purchasing/logic/purchase_functions.h"
 #include "reports/logic/reports_functions.h"
 #include "sales/logic/sales_functions.h"
+#include "sales/logic/cashier_registers.h"
+#include "sales/logic/pos_functions.h"
 #include "shell/logic/shell_functions.h"
 #include "statement/logic/statement_functions.h"
 #include "tables/script_functions.h"
@@ -34,6 +36,8 @@ void registerSessionFunctions(datastore::Session& s) {
   reports::registerReportsFunctions(s);
   sales::registerSalesFunctions(s);
   purchasing::registerPurchaseFunctions(s);
+  sales::registerPosFunctions(s);
+  sales::registerCashierFunctions(s);
 }
 
 }  // namespace orv::app

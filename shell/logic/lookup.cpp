@@ -76,7 +76,7 @@ std::string lookupAlias(const expr::Runtime& rt, LookupGroup group) {
   if (group == LookupGroup::Counterparty) {
     const std::string screen = expr::utf8::toUpper(textVar(rt, "CFUNCION"));
     if (screen == "COMPRAS001") return textVar(rt, "CALIPROV");
-    if (screen == "VENTAS001") return textVar(rt, "CALICLIE");
+    if (screen == "VENTAS001" || screen == "VENTASPOS") return textVar(rt, "CALICLIE");
     return {};
   }
   if (group == LookupGroup::Product) return textVar(rt, "CALIINV");
