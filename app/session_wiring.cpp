@@ -11,6 +11,7 @@
 #include "numbering/logic/numbering_functions.h"
 #include "production/logic/production_functions.h"
 #include "reports/logic/reports_functions.h"
+#include "sales/logic/invoice_functions.h"
 #include "sales/logic/sales_functions.h"
 #include "shell/logic/shell_functions.h"
 #include "statement/logic/statement_functions.h"
@@ -32,6 +33,7 @@ void registerSessionFunctions(datastore::Session& s) {
   statement::registerStatementFunctions(s);
   reports::registerReportsFunctions(s);
   sales::registerSalesFunctions(s);
+  sales::registerInvoiceFunctions(s);
 }
 
 }  // namespace orv::app

@@ -2,7 +2,9 @@
 // memory, the transactions through the journal, the rows written in run().
 #include "inventory/logic/stock_posting.h"
 
+#include <algorithm>
 #include <ctime>
+#include <set>
 #include <stdexcept>
 
 #include "accounts/logic/record_wait.h"
@@ -11,6 +13,7 @@
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "inventory/logic/inventory_tables.h"
+#include "inventory/logic/transaction.h"
 #include "tables/work_area.h"
 
 namespace orv::inventory {
@@ -52,6 +55,50 @@ std::uint32_t lockRow(datastore::Session& s, StockTables& t, const std::string& 
   return 0;
 }
 
+StockMove moveOfTransaction(const Transaction& t) {
+  StockMove m;
+  m.tipo = t.tipo;
+  m.numero = t.numero;
+  m.provCli = t.provCli;
+  m.bod = t.bod;
+  m.fecTra = t.fecTra;
+  m.cantidad = t.cantidad;
+  m.costoTot = t.costoTot;
+  m.preciTot = t.preciTot;
+  return m;
+}
+
+// The totals and the warehouse of a movement taken back out of the row
+// (post() the other way round); the balances and the average cost follow.
+void unpost(StockRow& row, const StockMove& m) {
+  const MovementType& type = movementTypeOf(m.tipo);
+  const Number q = money(m.cantidad);
+  const Number c = money(m.costoTot);
+  const int w = warehouseIndex(m.bod);
+  switch (effectOf(type, q)) {
+    case Effect::In:
+      row.qacentra = money(row.qacentra - q);
+      row.vacentra = money(row.vacentra - c);
+      if (w >= 0) row.bod[static_cast<std::size_t>(w)] = money(row.bod[static_cast<std::size_t>(w)] - q);
+      break;
+    case Effect::Out: {
+      const bool signedType = type.direction == Direction::BySign;
+      const Number amount = signedType ? q.negate() : q;
+      const Number cost = signedType ? c.negate() : c;
+      row.qacsale = money(row.qacsale - amount);
+      row.vacsale = money(row.vacsale - cost);
+      if (w >= 0) row.bod[static_cast<std::size_t>(w)] = money(row.bod[static_cast<std::size_t>(w)] + amount);
+      break;
+    }
+    case Effect::ValueOnly:
+      if (c.sign() > 0) row.vacentra = money(row.vacentra - c);
+      if (c.sign() < 0) row.vacsale = money(row.vacsale + c);
+      break;
+  }
+  row.settleBalances();
+  row.cstPromd = divideRounded(row.vsaldo, row.qsaldo, type.averageDecimals);
+}
+
 }  // namespace
 
 StockPosting::StockPosting(datastore::Session& s, datastore::Posting& p)
@@ -64,6 +111,8 @@ StockPosting::~StockPosting() {
 bool StockPosting::isOpen() const { return tables_->isOpen(); }
 
 void StockPosting::add(const StockLine& line) { lines_.push_back({line, false}); }
+
+void StockPosting::takeBack(std::uint32_t transactionRecno) { takeBacks_.push_back(transactionRecno); }
 
 void StockPosting::addTransfer(const StockLine& line, const std::string& toWarehouse) {
   StockLine out = line;
@@ -92,15 +141,66 @@ bool StockPosting::prepare() {
   tables::WorkArea& acum = tables_->accumulations();
   const StockRowFields fields(acum);
   for (const Pending& l : lines_) products_.emplace(productKey(l.line.noParte), Product{});
+  // The transactions taken back, as recorded (a record already deleted is
+  // no longer in the books: nothing to take back).
+  tables::WorkArea& trans = tables_->transactions();
+  const TransactionFields tf(trans);
+  std::vector<Transaction> old;
+  std::set<std::uint32_t> removed;
+  for (std::uint32_t recno : takeBacks_) {
+    if (removed.count(recno) || !trans.goTo(recno) || trans.eof() || trans.deleted()) continue;
+    old.push_back(tf.read(trans));
+    removed.insert(recno);
+    products_.emplace(productKey(old.back().noParte), Product{});
+  }
   // std::map walks the keys in order: every posting locks its rows in code order.
   for (auto& [key, product] : products_) {
     product.recno = lockRow(s_, *tables_, key);
     if (product.recno) product.row = fields.read(acum);
   }
+  const std::string alias = tables_->transactionAlias();
+  std::set<std::string> keepLines;  // products the new lines move
+  for (const Pending& l : lines_) keepLines.insert(productKey(l.line.noParte));
+  std::set<std::string> rebuilt;
+  for (const Transaction& t : old) {
+    p_.remove(alias, t.recno);
+    const std::string key = productKey(t.noParte);
+    p_.touch(kStockRebuildKind, datastore::trimRight(key));
+    Product& product = products_[key];
+    if (!product.recno) continue;
+    product.moved = true;
+    if (keepLines.count(key)) {
+      unpost(product.row, moveOfTransaction(t));
+      continue;
+    }
+    if (!rebuilt.insert(key).second) continue;
+    // No line of the document stays: the row its other transactions give,
+    // in the order they were posted.
+    std::vector<Transaction> rest;
+    Status st = trans.setScope(Value(key), Value(key));
+    if (st) st = trans.goTop();
+    while (st && !trans.eof()) {
+      Transaction x = tf.read(trans);
+      if (!removed.count(x.recno)) rest.push_back(std::move(x));
+      st = trans.skip(1);
+    }
+    trans.clearScope();
+    if (!st) {
+      p_.append("(ORVTRINV)", {});  // unreadable: the posting refuses to run
+      return false;
+    }
+    std::stable_sort(rest.begin(), rest.end(), [](const Transaction& a, const Transaction& b) {
+      if (a.fecSys != b.fecSys) return a.fecSys < b.fecSys;
+      if (a.horSys != b.horSys) return a.horSys < b.horSys;
+      return a.recno < b.recno;
+    });
+    StockRow row;
+    for (const Transaction& x : rest) post(row, moveOfTransaction(x));
+    product.row = row;
+  }
   const auto now = s_.now();
   fecSys_ = stamp(now, "%Y%m%d");
   horSys_ = stamp(now, "%H:%M:%S");
-  const std::string alias = tables_->transactionAlias();
   for (const Pending& pending : lines_) {
     const StockLine& l = pending.line;
     const std::string key = productKey(l.noParte);

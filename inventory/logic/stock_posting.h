@@ -42,6 +42,14 @@
 // ("TS" from the source, "TE" into the destination, both with the cost of
 // the "TS" half).
 //
+// takeBack() (a corrected document posted again under its number): the
+// transactions of the old document are deleted by the same posting and
+// their effect leaves the products' rows before the new lines move them:
+// quantities, values and warehouses go back exactly; a product that keeps
+// no line of the document gets the row its remaining transactions give in
+// the order they were posted (the journal's rebuild), so its latest
+// purchase or sale and its average cost are those of what remains.
+//
 // Lock order of a posting: its sequence numbers (Posting::takeNumber), then
 // prepare(), then the account rows (AccountPosting::add).
 #pragma once
@@ -121,6 +129,10 @@ class StockPosting {
 
   // Collects a line; REQUIRES: before prepare().
   void add(const StockLine& line);
+  // A transaction (record number of OrvTrInv) of an earlier posting to take
+  // back: deleted by this posting, its effect undone on its product's row
+  // before the lines added move it. REQUIRES: before prepare().
+  void takeBack(std::uint32_t transactionRecno);
   // A transfer line: "TS" out of `line.bod`, then "TE" into `toWarehouse`,
   // the "TE" half with the "TS" half's cost.
   void addTransfer(const StockLine& line, const std::string& toWarehouse);
@@ -156,6 +168,7 @@ class StockPosting {
   datastore::Posting& p_;
   std::unique_ptr<StockTables> tables_;
   std::vector<Pending> lines_;
+  std::vector<std::uint32_t> takeBacks_;
   std::map<std::string, Product> products_;  // by product key
   std::vector<PostedLine> posted_;
   std::vector<std::string> missing_;
