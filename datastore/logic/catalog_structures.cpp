@@ -161,7 +161,7 @@ Fields bufFc() {
               c("BOD", 1),       c("CIVA", 1),               n("IVA", 5, 2),
               n("DSCTO", 7, 3),  n("DSCTITEM", 5, 2),        n("CANTIDAD", kQtyLine, 2),
               c("UNIDAD", 15),   n("PRECI_UNI", kFine, 6),   n("PRECI_TOT", kFine, 6),
-              n("COSTO_TOT", kMoney, 2), c("AF_INV", 1)};
+              n("COSTO_TOT", kFine, 6), c("AF_INV", 1)};
   append(f, classSums());
   return f;
 }

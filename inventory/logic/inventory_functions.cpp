@@ -1,5 +1,6 @@
 // Registration of the inventory's routines and journal rebuild.
 #include "inventory/logic/inventory_functions.h"
+#include "inventory/logic/stock_document_functions.h"
 
 #include <array>
 #include <cctype>
@@ -158,6 +159,7 @@ void registerInventoryFunctions(datastore::Session& s) {
   registerInventoryRebuilds(s);
   registerStockRoutines(s);
   registerProductRoutines(s);
+  registerStockDocumentFunctions(s);
 }
 
 }  // namespace orv::inventory

@@ -1,0 +1,21 @@
+# The purchase tests run in the inventory tests' company (its fixture and the
+# accounts' test books), and the worker process of their multi-workstation
+# and crash tests (purchases and inventory documents).
+set(orv_purch_inv_dir ${CMAKE_CURRENT_SOURCE_DIR}/inventory)
+set(orv_purch_books ${CMAKE_CURRENT_SOURCE_DIR}/accounts/worker)
+set(orv_purch_worker_dir ${CMAKE_CURRENT_SOURCE_DIR}/purchasing/worker)
+add_executable(purchasing_worker ${orv_purch_worker_dir}/purchasing_worker.cpp ${orv_purch_books}/test_books.cpp)
+target_include_directories(purchasing_worker PRIVATE ${orv_purch_books})
+target_link_libraries(purchasing_worker PRIVATE orv_purchasing Threads::Threads)
+if(TARGET purchasing_tests)
+  target_sources(purchasing_tests PRIVATE ${orv_purch_inv_dir}/inventory_fixture.cpp ${orv_purch_books}/test_books.cpp)
+  target_include_directories(purchasing_tests PRIVATE ${orv_purch_inv_dir} ${orv_purch_books})
+  add_dependencies(purchasing_tests purchasing_worker)
+  target_compile_definitions(purchasing_tests PRIVATE ORV_PURCHASING_WORKER="$<TARGET_FILE:purchasing_worker>")
+endif()
+foreach(qt_test tst_purchasing_screens)
+  if(TARGET ${qt_test})
+    target_sources(${qt_test} PRIVATE ${orv_purch_books}/test_books.cpp)
+    target_include_directories(${qt_test} PRIVATE ${orv_purch_books} ${CMAKE_CURRENT_SOURCE_DIR}/ui/qt)
+  endif()
+endforeach()
