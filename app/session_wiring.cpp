@@ -10,6 +10,7 @@
 #include "inventory/logic/inventory_functions.h"
 #include "numbering/logic/numbering_functions.h"
 #include "production/logic/production_functions.h"
+#include "purchasing/logic/purchase_edit_functions.h"
 #include "purchasing/logic/purchase_functions.h"
 #include "reports/logic/reports_functions.h"
 #include "sales/logic/invoice_functions.h"
@@ -35,6 +36,7 @@ void registerSessionFunctions(datastore::Session& s) {
   reports::registerReportsFunctions(s);
   sales::registerSalesFunctions(s);
   purchasing::registerPurchaseFunctions(s);
+  purchasing::registerPurchaseEditFunctions(s);
   sales::registerInvoiceFunctions(s);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <deque>
 #include <set>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "inventory/logic/inventory_tables.h"
+#include "inventory/logic/stock_recompute.h"
 #include "inventory/logic/transaction.h"
 #include "tables/work_area.h"
 
@@ -53,50 +55,6 @@ std::uint32_t lockRow(datastore::Session& s, StockTables& t, const std::string& 
     acum.unlockRecord(recno);  // deleted or renamed between the seek and the lock
   }
   return 0;
-}
-
-StockMove moveOfTransaction(const Transaction& t) {
-  StockMove m;
-  m.tipo = t.tipo;
-  m.numero = t.numero;
-  m.provCli = t.provCli;
-  m.bod = t.bod;
-  m.fecTra = t.fecTra;
-  m.cantidad = t.cantidad;
-  m.costoTot = t.costoTot;
-  m.preciTot = t.preciTot;
-  return m;
-}
-
-// The totals and the warehouse of a movement taken back out of the row
-// (post() the other way round); the balances and the average cost follow.
-void unpost(StockRow& row, const StockMove& m) {
-  const MovementType& type = movementTypeOf(m.tipo);
-  const Number q = money(m.cantidad);
-  const Number c = money(m.costoTot);
-  const int w = warehouseIndex(m.bod);
-  switch (effectOf(type, q)) {
-    case Effect::In:
-      row.qacentra = money(row.qacentra - q);
-      row.vacentra = money(row.vacentra - c);
-      if (w >= 0) row.bod[static_cast<std::size_t>(w)] = money(row.bod[static_cast<std::size_t>(w)] - q);
-      break;
-    case Effect::Out: {
-      const bool signedType = type.direction == Direction::BySign;
-      const Number amount = signedType ? q.negate() : q;
-      const Number cost = signedType ? c.negate() : c;
-      row.qacsale = money(row.qacsale - amount);
-      row.vacsale = money(row.vacsale - cost);
-      if (w >= 0) row.bod[static_cast<std::size_t>(w)] = money(row.bod[static_cast<std::size_t>(w)] + amount);
-      break;
-    }
-    case Effect::ValueOnly:
-      if (c.sign() > 0) row.vacentra = money(row.vacentra - c);
-      if (c.sign() < 0) row.vacsale = money(row.vacsale + c);
-      break;
-  }
-  row.settleBalances();
-  row.cstPromd = divideRounded(row.vsaldo, row.qsaldo, type.averageDecimals);
 }
 
 }  // namespace
@@ -159,48 +117,76 @@ bool StockPosting::prepare() {
     if (product.recno) product.row = fields.read(acum);
   }
   const std::string alias = tables_->transactionAlias();
-  std::set<std::string> keepLines;  // products the new lines move
-  for (const Pending& l : lines_) keepLines.insert(productKey(l.line.noParte));
-  std::set<std::string> rebuilt;
-  for (const Transaction& t : old) {
-    p_.remove(alias, t.recno);
-    const std::string key = productKey(t.noParte);
-    p_.touch(kStockRebuildKind, datastore::trimRight(key));
-    Product& product = products_[key];
-    if (!product.recno) continue;
-    product.moved = true;
-    if (keepLines.count(key)) {
-      unpost(product.row, moveOfTransaction(t));
-      continue;
-    }
-    if (!rebuilt.insert(key).second) continue;
-    // No line of the document stays: the row its other transactions give,
-    // in the order they were posted.
-    std::vector<Transaction> rest;
-    Status st = trans.setScope(Value(key), Value(key));
-    if (st) st = trans.goTop();
-    while (st && !trans.eof()) {
-      Transaction x = tf.read(trans);
-      if (!removed.count(x.recno)) rest.push_back(std::move(x));
-      st = trans.skip(1);
-    }
-    trans.clearScope();
-    if (!st) {
-      p_.append("(ORVTRINV)", {});  // unreadable: the posting refuses to run
-      return false;
-    }
-    std::stable_sort(rest.begin(), rest.end(), [](const Transaction& a, const Transaction& b) {
-      if (a.fecSys != b.fecSys) return a.fecSys < b.fecSys;
-      if (a.horSys != b.horSys) return a.horSys < b.horSys;
-      return a.recno < b.recno;
-    });
-    StockRow row;
-    for (const Transaction& x : rest) post(row, moveOfTransaction(x));
-    product.row = row;
-  }
   const auto now = s_.now();
   fecSys_ = stamp(now, "%Y%m%d");
   horSys_ = stamp(now, "%H:%M:%S");
+  // A corrected document: every product of its old and new lines walked in
+  // the order of the recomputation (date, then posting stamp), without the
+  // old transactions and with the new lines at their date.
+  const bool correction = !takeBacks_.empty();
+  std::map<std::string, std::deque<PostedLine>> walked;
+  if (correction) {
+    for (const Transaction& t : old) p_.remove(alias, t.recno);
+    for (auto& [key, product] : products_) {
+      p_.touch(kStockRebuildKind, datastore::trimRight(key));
+      struct Item {
+        Transaction t;
+        bool added = false;
+      };
+      std::vector<Item> seq;
+      Status st = trans.setScope(Value(key), Value(key));
+      if (st) st = trans.goTop();
+      while (st && !trans.eof()) {
+        Transaction x = tf.read(trans);
+        if (!removed.count(x.recno)) seq.push_back({std::move(x), false});
+        st = trans.skip(1);
+      }
+      trans.clearScope();
+      if (!st) {
+        p_.append("(ORVTRINV)", {});  // unreadable: the posting refuses to run
+        return false;
+      }
+      for (const Pending& pending : lines_) {
+        const StockLine& l = pending.line;
+        if (productKey(l.noParte) != key) continue;
+        Transaction n;
+        n.tipo = l.tipo;
+        n.numero = l.numero;
+        n.provCli = l.provCli;
+        n.noParte = l.noParte;
+        n.bod = l.bod;
+        n.fecTra = l.fecTra;
+        n.cantidad = money(l.cantidad);
+        n.costoTot = money(l.costoTot);
+        n.preciTot = money(l.preciTot);
+        n.fecSys = fecSys_;
+        n.horSys = horSys_;
+        auto at = std::find_if(seq.begin(), seq.end(), [&](const Item& i) { return i.t.fecTra > n.fecTra; });
+        seq.insert(at, Item{std::move(n), true});
+      }
+      ProductRecompute walk;
+      for (const Item& i : seq) {
+        const Number cost = walk.step(i.t);
+        const StockRow& row = walk.row();
+        if (i.added) {
+          PostedLine out;
+          out.found = product.recno != 0;
+          out.costoTot = cost;
+          out.qexist = out.found ? row.qsaldo : money(Number());
+          out.vexist = out.found ? row.vsaldo : money(Number());
+          out.averageCost = row.cstPromd;
+          walked[key].push_back(out);
+        } else if (!(cost == i.t.costoTot && row.qsaldo == i.t.qexist && row.vsaldo == i.t.vexist)) {
+          p_.rewrite(alias, i.t.recno,
+                     {{"COSTO_TOT", Value(cost)}, {"QEXIST", Value(row.qsaldo)}, {"VEXIST", Value(row.vsaldo)}});
+        }
+      }
+      if (product.recno) {
+        product.row = walk.finalRow();
+        product.moved = true;
+      }
+    }
+  }
   for (const Pending& pending : lines_) {
     const StockLine& l = pending.line;
     const std::string key = productKey(l.noParte);
@@ -208,7 +194,10 @@ bool StockPosting::prepare() {
     PostedLine out;
     out.found = product.recno != 0;
     const Number qty = money(l.cantidad);
-    if (pending.transferEntry && !posted_.empty())
+    if (correction && !walked[key].empty()) {
+      out = walked[key].front();
+      walked[key].pop_front();
+    } else if (pending.transferEntry && !posted_.empty())
       out.costoTot = posted_.back().costoTot;
     else if (l.costAtAverage)
       out.costoTot = out.found ? costAtAverage(product.row, qty) : money(Number());
@@ -216,7 +205,9 @@ bool StockPosting::prepare() {
       out.costoTot = money(l.costFrom(posted_));
     else
       out.costoTot = money(l.costoTot);
-    if (out.found) {
+    if (correction) {
+      // Walked with the product's other transactions above.
+    } else if (out.found) {
       StockMove m{l.tipo, l.numero, l.provCli, l.bod, l.fecTra, qty, out.costoTot, l.preciTot,
                   l.hasUnitCost, l.unitCost, l.hasUnitPrice, l.unitPrice};
       post(product.row, m);

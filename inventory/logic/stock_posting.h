@@ -43,12 +43,15 @@
 // the "TS" half).
 //
 // takeBack() (a corrected document posted again under its number): the
-// transactions of the old document are deleted by the same posting and
-// their effect leaves the products' rows before the new lines move them:
-// quantities, values and warehouses go back exactly; a product that keeps
-// no line of the document gets the row its remaining transactions give in
-// the order they were posted (the journal's rebuild), so its latest
-// purchase or sale and its average cost are those of what remains.
+// transactions of the old document are deleted by the same posting, and
+// every product of the old and the new lines is walked as the stock
+// recomputation walks it (ProductRecompute, stock_recompute.h: its
+// transactions by date, then posting stamp), without the old transactions
+// and with the new lines at their date: the new lines get the costs and
+// balances of their place, later transactions whose re-costed cost or
+// balances change are rewritten by the posting, and the row becomes what
+// the recomputation gives. The books are then as if the corrected document
+// had been posted in the first place: a recomputation changes nothing.
 //
 // Lock order of a posting: its sequence numbers (Posting::takeNumber), then
 // prepare(), then the account rows (AccountPosting::add).

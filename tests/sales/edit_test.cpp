@@ -288,8 +288,20 @@ TEST_F(EditTest, UnchangedInvoiceRegisteredAgainChangesNothing) {
     registerEdit();
     EXPECT_EQ(books(), before);
   }
+  expectRecomputationChangesNothing();
+  // A quantity corrected on the earlier invoice re-costs the later sale of the product as a recomputation does.
+  {
+    SalesEdit& e = openEdit("00000001");
+    auto lines = e.invoice().buffer().lines();
+    ASSERT_TRUE(e.invoice().entry().beginModify(lines[0].recno));
+    setVar("MCANTIDAD", Value(N("50")));
+    ASSERT_TRUE(e.invoice().entry().save().saved);
+    registerEdit();
+  }
+  expectRecomputationChangesNothing();
   // A cash sale too.
   post("CLI002", D(2024, 3, 17), false, {{"P2", "2"}});
+  ws.closeAll();
   const std::string cash = books();
   openEdit("00000003");
   EXPECT_EQ(txt("MTIPO"), kCashLabel);
