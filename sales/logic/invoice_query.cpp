@@ -95,6 +95,8 @@ std::unique_ptr<InvoiceQuery> InvoiceQuery::open(datastore::Session& s, std::str
   q->declare("NTOTFACS", Value(Number::fromScaled(0, 2)));
   q->declare("CLADOFAC", Value(std::string(side->side)));
   q->declare("CALIFACS", Value(q->headersAlias_));
+  s.rt.vars().set("CLADOFAC", Value(std::string(side->side)));
+  s.rt.vars().set("CALIFACS", Value(q->headersAlias_));
   // The period of the issue dates (order FecEmisi), then the totals of everything.
   WorkArea* sum = s.ws.find(q->sumAlias_);
   Date first, last;
@@ -109,6 +111,7 @@ std::unique_ptr<InvoiceQuery> InvoiceQuery::open(datastore::Session& s, std::str
     }
   }
   q->declare("CPERIODO", Value(periodText(first, last)));
+  s.rt.vars().set("CPERIODO", Value(periodText(first, last)));
   q->SUMDATFACS();
   return q;
 }
@@ -146,8 +149,8 @@ bool InvoiceQuery::openTables() {
 void InvoiceQuery::declare(const char* name, Value v) {
   if (privateValues_)
     s_.rt.vars().declarePrivate(name, std::move(v));
-  else
-    s_.rt.vars().set(name, std::move(v));
+  else if (!s_.rt.vars().exists(name))  // a script's own choice stays
+    s_.rt.vars().declarePublic(name, std::move(v));
 }
 
 WorkArea* InvoiceQuery::headers() { return headersAlias_.empty() ? nullptr : s_.ws.find(headersAlias_); }
