@@ -10,6 +10,7 @@
 #include "numbering/screens/numbering_screens.h"
 #include "production/screens/register_production_screens.h"
 #include "reports/screens/qt_report_screens.h"
+#include "sales/screens/register_invoice_screens.h"
 #include "sales/screens/register_sales_screens.h"
 #include "shell/screens/register_screens.h"
 #include "statement/screens/register_statement_screens.h"
@@ -32,6 +33,7 @@ void registerAllScreens(datastore::Session& s) {
   statement::registerStatementScreens(s);
   reports::registerReportsScreens(s);
   sales::registerSalesScreens(s);
+  sales::registerInvoiceScreens(s);
 #endif
 }
 
