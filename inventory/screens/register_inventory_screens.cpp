@@ -17,6 +17,7 @@
 #include "inventory/screens/lines_screen.h"
 #include "inventory/screens/product_card.h"
 #include "inventory/screens/product_list_screen.h"
+#include "inventory/screens/stock_document_screen.h"
 #include "inventory/screens/vat_table_dialog.h"
 #include "inventory/logic/product_lookup.h"
 
@@ -101,6 +102,32 @@ void registerInventoryScreens(datastore::Session& s) {
     const std::string variable = args.has(1) ? args.text(1) : std::string("MNO_PARTE");
     return Value(F4INVENT(*ss, value, variable, QApplication::activeWindow()));
   });
+  f.add("ENT_SALINV", [ss](expr::Runtime&, std::vector<Value>& a) {
+    Args args("ENT_SALINV", a);
+    const std::optional<DocumentKind> kind = documentKindOf(args.has(0) ? args.text(0) : std::string("ENTRA"));
+    if (!kind || (*kind != DocumentKind::Entry && *kind != DocumentKind::Exit))
+      args.fail("ENT_SALINV: use \"ENTRA\" o \"SALE\"");
+    StockDocumentScreen::run(*ss, *kind, QApplication::activeWindow());
+    return Value();
+  });
+  f.add("TRANSF_INV", [ss](expr::Runtime&, std::vector<Value>&) {
+    StockDocumentScreen::run(*ss, DocumentKind::Transfer, QApplication::activeWindow());
+    return Value();
+  });
+  f.add("AJUSTES_INV", [ss](expr::Runtime&, std::vector<Value>&) {
+    StockDocumentScreen::run(*ss, DocumentKind::Adjustment, QApplication::activeWindow());
+    return Value();
+  });
+  // FINMOVINV(), FINMOVIN4(), FINMOVIN5(): the finishing dialog of the open
+  // inventory document screen; .T. when the screen may close.
+  for (const char* name : {"FINMOVINV", "FINMOVIN4", "FINMOVIN5"})
+    f.add(name, [name](expr::Runtime&, std::vector<Value>& a) {
+      Args args(name, a);
+      StockDocumentScreen* screen = StockDocumentScreen::current();
+      if (!screen || !screen->document())
+        args.fail(std::string(name) + ": la pantalla del documento de inventario no está abierta");
+      return Value(screen->finishDialog());
+    });
   f.add("SELEFILTR1", [ss](expr::Runtime&, std::vector<Value>&) {
     KardexFilterDialog d(*ss, QApplication::activeWindow());
     const bool accepted = d.exec() == QDialog::Accepted;

@@ -231,6 +231,25 @@ TEST_F(StockDocumentTest, AdjustmentCases) {
   }
 }
 
+TEST_F(StockDocumentTest, FailedPostingKeepsTheLinesAndTheNumber) {
+  StockDocument& d = open(DocumentKind::Entry);
+  set("MCODIGO", Value(std::string("PRV001")));
+  ASSERT_TRUE(d.partyLeft());
+  const std::string proposed = d.initialNumber();
+  // A stock value that no longer fits its field: refused before anything is written.
+  ASSERT_TRUE(line("P1", "1", "9999999999999.00"));
+  const std::string before = snapshot();
+  ui.clearLog();
+  const DocumentOutcome r = d.post(true);
+  EXPECT_FALSE(r.posted);
+  EXPECT_FALSE(r.printed);
+  EXPECT_TRUE(ui.logContains("No se pudo registrar el documento"));
+  EXPECT_EQ(d.buffer().count(), 1);
+  EXPECT_EQ(snapshot(), before);
+  d.INIOTRINV();
+  EXPECT_EQ(d.initialNumber(), proposed);
+}
+
 TEST_F(StockDocumentTest, ScriptPostsATransferThroughTheRoutinesByName) {
   ASSERT_TRUE(rt.call("INIOTRINV4", {}).logical());
   set("MBODSAL", Value(std::string("1")));
