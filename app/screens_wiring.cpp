@@ -9,6 +9,7 @@
 #include "inventory/screens/register_inventory_screens.h"
 #include "numbering/screens/numbering_screens.h"
 #include "production/screens/register_production_screens.h"
+#include "purchasing/screens/register_purchase_edit_screens.h"
 #include "purchasing/screens/register_purchasing_screens.h"
 #include "reports/screens/qt_report_screens.h"
 #include "sales/screens/register_invoice_screens.h"
@@ -35,6 +36,7 @@ void registerAllScreens(datastore::Session& s) {
   reports::registerReportsScreens(s);
   sales::registerSalesScreens(s);
   purchasing::registerPurchasingScreens(s);
+  purchasing::registerPurchaseEditScreens(s);
   sales::registerInvoiceScreens(s);
 #endif
 }
