@@ -185,17 +185,25 @@ void InvoiceQuery::select(bool withRange) {
   h->clearScope();
   h->setFilter("");
   const std::string kind = scope();
-  if (kind == "0") {
-    h->setOrder("NumTipo");
-  } else {
-    h->setOrder("TipoNumero");
-    const std::string type = kind == "1" ? side_.creditType : side_.cashType;
-    h->setScope(Value(type), Value(type));
-  }
+  const std::string type = kind == "1" ? side_.creditType : kind == "2" ? side_.cashType : "";
   rangeApplied_ = withRange;
-  if (withRange)
-    h->setFilter("DTOS(EMISION) >= \"" + date("DFECINI").dtos() + "\" .AND. DTOS(EMISION) <= \"" +
-                 date("DFECFIN").dtos() + "\"");
+  if (withRange) {
+    // A date range goes through the date index (the other dates are never
+    // read): in date order, limited to the range (and the kind).
+    const std::string first = date("DFECINI").dtos(), last = date("DFECFIN").dtos();
+    if (!type.empty() && h->setOrder("TipoEmVta")) {
+      h->setScope(Value(type + first), Value(type + last));
+    } else {
+      h->setOrder("FecEmisi");
+      h->setScope(Value(first), Value(last));
+      if (!type.empty()) h->setFilter("TIPO == \"" + type + "\"");
+    }
+  } else if (!type.empty()) {
+    h->setOrder("TipoNumero");
+    h->setScope(Value(type), Value(type));
+  } else {
+    h->setOrder("NumTipo");
+  }
   h->goTop();
 }
 

@@ -14,9 +14,12 @@
 //   period label), CLADOFAC (the side), CALIFACS (the headers' alias).
 //
 // Selection: kind "0" in order NumTipo, "1" / "2" in order TipoNumero
-// limited to the credit / cash type; a date range filters on EMISION. The
-// totals are summed over the selection through the date index when a range
-// is set (no walk of the other dates), else over the order's scope.
+// limited to the credit / cash type. With a date range the selection goes
+// through the date index (the other dates are never read): in order
+// FecEmisi limited to the range, or TipoEmVta limited to the kind and the
+// range (purchases: FecEmisi and the kind as a filter), so the listing
+// shows the range in date order. The totals are summed over the same
+// selection.
 #pragma once
 
 #include <cstdint>
