@@ -123,7 +123,7 @@ bool StockPosting::prepare() {
   // A corrected document: every product of its old and new lines walked in
   // the order of the recomputation (date, then posting stamp), without the
   // old transactions and with the new lines at their date.
-  const bool correction = !takeBacks_.empty();
+  const bool correction = correction_ || !takeBacks_.empty();
   std::map<std::string, std::deque<PostedLine>> walked;
   if (correction) {
     for (const Transaction& t : old) p_.remove(alias, t.recno);

@@ -136,6 +136,9 @@ class StockPosting {
   // back: deleted by this posting, its effect undone on its product's row
   // before the lines added move it. REQUIRES: before prepare().
   void takeBack(std::uint32_t transactionRecno);
+  // The lines correct a posted document (walked by date as above) even
+  // when it had no transactions to take back (an annulled number).
+  void setCorrection() { correction_ = true; }
   // A transfer line: "TS" out of `line.bod`, then "TE" into `toWarehouse`,
   // the "TE" half with the "TS" half's cost.
   void addTransfer(const StockLine& line, const std::string& toWarehouse);
@@ -172,6 +175,7 @@ class StockPosting {
   std::unique_ptr<StockTables> tables_;
   std::vector<Pending> lines_;
   std::vector<std::uint32_t> takeBacks_;
+  bool correction_ = false;
   std::map<std::string, Product> products_;  // by product key
   std::vector<PostedLine> posted_;
   std::vector<std::string> missing_;

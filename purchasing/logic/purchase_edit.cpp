@@ -264,6 +264,7 @@ PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
   }
   // The old transactions, taken back.
   inventory::StockPosting stock(s_, p);
+  stock.setCorrection();
   int oldLines = 0;
   {
     inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrIv");

@@ -318,6 +318,7 @@ EditOutcome SalesEdit::GRABAVTAMOD() {
 
   // The old transactions, taken back; the new lines.
   inventory::StockPosting stock(s_, p);
+  stock.setCorrection();
   int oldLines = 0;
   {
     inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrIv");
