@@ -9,8 +9,10 @@
 #include "inventory/screens/register_inventory_screens.h"
 #include "numbering/screens/numbering_screens.h"
 #include "production/screens/register_production_screens.h"
+#include "purchasing/screens/register_purchase_edit_screens.h"
 #include "purchasing/screens/register_purchasing_screens.h"
 #include "reports/screens/qt_report_screens.h"
+#include "sales/screens/register_invoice_screens.h"
 #include "sales/screens/register_sales_screens.h"
 #include "sales/screens/cashier_screens.h"
 #include "shell/screens/register_screens.h"
@@ -36,6 +38,8 @@ void registerAllScreens(datastore::Session& s) {
   sales::registerSalesScreens(s);
   purchasing::registerPurchasingScreens(s);
   sales::registerPosScreens(s);
+  purchasing::registerPurchaseEditScreens(s);
+  sales::registerInvoiceScreens(s);
 #endif
 }
 

@@ -10,8 +10,10 @@
 #include "inventory/logic/inventory_functions.h"
 #include "numbering/logic/numbering_functions.h"
 #include "production/logic/production_functions.h"
+#include "purchasing/logic/purchase_edit_functions.h"
 #include "purchasing/logic/purchase_functions.h"
 #include "reports/logic/reports_functions.h"
+#include "sales/logic/invoice_functions.h"
 #include "sales/logic/sales_functions.h"
 #include "sales/logic/cashier_registers.h"
 #include "sales/logic/pos_functions.h"
@@ -38,6 +40,8 @@ void registerSessionFunctions(datastore::Session& s) {
   purchasing::registerPurchaseFunctions(s);
   sales::registerPosFunctions(s);
   sales::registerCashierFunctions(s);
+  purchasing::registerPurchaseEditFunctions(s);
+  sales::registerInvoiceFunctions(s);
 }
 
 }  // namespace orv::app

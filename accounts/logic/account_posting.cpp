@@ -85,6 +85,24 @@ void AccountPosting::add(const NewMovement& m) {
   p_.touch(kind().rebuildKind, datastore::trimRight(c.code));
 }
 
+bool AccountPosting::takeBack(std::uint32_t recno) {
+  if (!tables_.isOpen()) return false;
+  tables::WorkArea& movi = tables_.movements();
+  if (!movi.goTo(recno) || movi.eof() || movi.deleted()) return false;
+  const std::string code = textOf(movi, "CODIGO");
+  const std::string number = numberKey(textOf(movi, "NUMERO"));
+  const Number monto = money(numberOf(movi, "MONTO"));
+  CodeState& c = stateOf(code);
+  if (c.lowestNumber.empty() || number < c.lowestNumber) c.lowestNumber = number;
+  c.balance = money(c.balance - monto);
+  const DebitCredit share = accumulatorShare(kind(), monto);
+  c.sums.debit = c.sums.debit - share.debit;
+  c.sums.credit = c.sums.credit - share.credit;
+  p_.remove(tables_.movementAlias(), recno);
+  p_.touch(kind().rebuildKind, datastore::trimRight(c.code));
+  return true;
+}
+
 void AccountPosting::apply() {
   tables::WorkArea& movi = tables_.movements();
   tables::WorkArea& acum = tables_.accumulators();

@@ -72,6 +72,13 @@ class AccountPosting {
   const AccountKind& kind() const { return tables_.kind(); }
 
   void add(const NewMovement& m);
+  // A movement of an earlier posting taken back (a corrected document
+  // posted again): record `recno` of the kind's movements is deleted by
+  // this posting, its amount leaves DEBITO / CREDITO, and the running
+  // balances of its code are rewritten from its number on. Locks the code's
+  // accumulator row as add() does. False when the record is no longer in
+  // the books (deleted meanwhile).
+  bool takeBack(std::uint32_t recno);
   // Locks the code's accumulator row now, as the code's first add() would:
   // what the caller reads of the code's movements afterwards (numbers in
   // use, a document's balance) stays true until the posting has run.

@@ -2,7 +2,10 @@
 // memory, the transactions through the journal, the rows written in run().
 #include "inventory/logic/stock_posting.h"
 
+#include <algorithm>
 #include <ctime>
+#include <deque>
+#include <set>
 #include <stdexcept>
 
 #include "accounts/logic/record_wait.h"
@@ -11,6 +14,8 @@
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "inventory/logic/inventory_tables.h"
+#include "inventory/logic/stock_recompute.h"
+#include "inventory/logic/transaction.h"
 #include "tables/work_area.h"
 
 namespace orv::inventory {
@@ -65,6 +70,8 @@ bool StockPosting::isOpen() const { return tables_->isOpen(); }
 
 void StockPosting::add(const StockLine& line) { lines_.push_back({line, false}); }
 
+void StockPosting::takeBack(std::uint32_t transactionRecno) { takeBacks_.push_back(transactionRecno); }
+
 void StockPosting::addTransfer(const StockLine& line, const std::string& toWarehouse) {
   StockLine out = line;
   out.tipo = "TS";
@@ -92,15 +99,94 @@ bool StockPosting::prepare() {
   tables::WorkArea& acum = tables_->accumulations();
   const StockRowFields fields(acum);
   for (const Pending& l : lines_) products_.emplace(productKey(l.line.noParte), Product{});
+  // The transactions taken back, as recorded (a record already deleted is
+  // no longer in the books: nothing to take back).
+  tables::WorkArea& trans = tables_->transactions();
+  const TransactionFields tf(trans);
+  std::vector<Transaction> old;
+  std::set<std::uint32_t> removed;
+  for (std::uint32_t recno : takeBacks_) {
+    if (removed.count(recno) || !trans.goTo(recno) || trans.eof() || trans.deleted()) continue;
+    old.push_back(tf.read(trans));
+    removed.insert(recno);
+    products_.emplace(productKey(old.back().noParte), Product{});
+  }
   // std::map walks the keys in order: every posting locks its rows in code order.
   for (auto& [key, product] : products_) {
     product.recno = lockRow(s_, *tables_, key);
     if (product.recno) product.row = fields.read(acum);
   }
+  const std::string alias = tables_->transactionAlias();
   const auto now = s_.now();
   fecSys_ = stamp(now, "%Y%m%d");
   horSys_ = stamp(now, "%H:%M:%S");
-  const std::string alias = tables_->transactionAlias();
+  // A corrected document: every product of its old and new lines walked in
+  // the order of the recomputation (date, then posting stamp), without the
+  // old transactions and with the new lines at their date.
+  const bool correction = correction_ || !takeBacks_.empty();
+  std::map<std::string, std::deque<PostedLine>> walked;
+  if (correction) {
+    for (const Transaction& t : old) p_.remove(alias, t.recno);
+    for (auto& [key, product] : products_) {
+      p_.touch(kStockRebuildKind, datastore::trimRight(key));
+      struct Item {
+        Transaction t;
+        bool added = false;
+      };
+      std::vector<Item> seq;
+      Status st = trans.setScope(Value(key), Value(key));
+      if (st) st = trans.goTop();
+      while (st && !trans.eof()) {
+        Transaction x = tf.read(trans);
+        if (!removed.count(x.recno)) seq.push_back({std::move(x), false});
+        st = trans.skip(1);
+      }
+      trans.clearScope();
+      if (!st) {
+        p_.append("(ORVTRINV)", {});  // unreadable: the posting refuses to run
+        return false;
+      }
+      for (const Pending& pending : lines_) {
+        const StockLine& l = pending.line;
+        if (productKey(l.noParte) != key) continue;
+        Transaction n;
+        n.tipo = l.tipo;
+        n.numero = l.numero;
+        n.provCli = l.provCli;
+        n.noParte = l.noParte;
+        n.bod = l.bod;
+        n.fecTra = l.fecTra;
+        n.cantidad = money(l.cantidad);
+        n.costoTot = money(l.costoTot);
+        n.preciTot = money(l.preciTot);
+        n.fecSys = fecSys_;
+        n.horSys = horSys_;
+        auto at = std::find_if(seq.begin(), seq.end(), [&](const Item& i) { return i.t.fecTra > n.fecTra; });
+        seq.insert(at, Item{std::move(n), true});
+      }
+      ProductRecompute walk;
+      for (const Item& i : seq) {
+        const Number cost = walk.step(i.t);
+        const StockRow& row = walk.row();
+        if (i.added) {
+          PostedLine out;
+          out.found = product.recno != 0;
+          out.costoTot = cost;
+          out.qexist = out.found ? row.qsaldo : money(Number());
+          out.vexist = out.found ? row.vsaldo : money(Number());
+          out.averageCost = row.cstPromd;
+          walked[key].push_back(out);
+        } else if (!(cost == i.t.costoTot && row.qsaldo == i.t.qexist && row.vsaldo == i.t.vexist)) {
+          p_.rewrite(alias, i.t.recno,
+                     {{"COSTO_TOT", Value(cost)}, {"QEXIST", Value(row.qsaldo)}, {"VEXIST", Value(row.vsaldo)}});
+        }
+      }
+      if (product.recno) {
+        product.row = walk.finalRow();
+        product.moved = true;
+      }
+    }
+  }
   for (const Pending& pending : lines_) {
     const StockLine& l = pending.line;
     const std::string key = productKey(l.noParte);
@@ -108,7 +194,10 @@ bool StockPosting::prepare() {
     PostedLine out;
     out.found = product.recno != 0;
     const Number qty = money(l.cantidad);
-    if (pending.transferEntry && !posted_.empty())
+    if (correction && !walked[key].empty()) {
+      out = walked[key].front();
+      walked[key].pop_front();
+    } else if (pending.transferEntry && !posted_.empty())
       out.costoTot = posted_.back().costoTot;
     else if (l.costAtAverage)
       out.costoTot = out.found ? costAtAverage(product.row, qty) : money(Number());
@@ -116,7 +205,9 @@ bool StockPosting::prepare() {
       out.costoTot = money(l.costFrom(posted_));
     else
       out.costoTot = money(l.costoTot);
-    if (out.found) {
+    if (correction) {
+      // Walked with the product's other transactions above.
+    } else if (out.found) {
       StockMove m{l.tipo, l.numero, l.provCli, l.bod, l.fecTra, qty, out.costoTot, l.preciTot,
                   l.hasUnitCost, l.unitCost, l.hasUnitPrice, l.unitPrice};
       post(product.row, m);

@@ -42,6 +42,17 @@
 // ("TS" from the source, "TE" into the destination, both with the cost of
 // the "TS" half).
 //
+// takeBack() (a corrected document posted again under its number): the
+// transactions of the old document are deleted by the same posting, and
+// every product of the old and the new lines is walked as the stock
+// recomputation walks it (ProductRecompute, stock_recompute.h: its
+// transactions by date, then posting stamp), without the old transactions
+// and with the new lines at their date: the new lines get the costs and
+// balances of their place, later transactions whose re-costed cost or
+// balances change are rewritten by the posting, and the row becomes what
+// the recomputation gives. The books are then as if the corrected document
+// had been posted in the first place: a recomputation changes nothing.
+//
 // Lock order of a posting: its sequence numbers (Posting::takeNumber), then
 // prepare(), then the account rows (AccountPosting::add).
 #pragma once
@@ -121,6 +132,13 @@ class StockPosting {
 
   // Collects a line; REQUIRES: before prepare().
   void add(const StockLine& line);
+  // A transaction (record number of OrvTrInv) of an earlier posting to take
+  // back: deleted by this posting, its effect undone on its product's row
+  // before the lines added move it. REQUIRES: before prepare().
+  void takeBack(std::uint32_t transactionRecno);
+  // The lines correct a posted document (walked by date as above) even
+  // when it had no transactions to take back (an annulled number).
+  void setCorrection() { correction_ = true; }
   // A transfer line: "TS" out of `line.bod`, then "TE" into `toWarehouse`,
   // the "TE" half with the "TS" half's cost.
   void addTransfer(const StockLine& line, const std::string& toWarehouse);
@@ -156,6 +174,8 @@ class StockPosting {
   datastore::Posting& p_;
   std::unique_ptr<StockTables> tables_;
   std::vector<Pending> lines_;
+  std::vector<std::uint32_t> takeBacks_;
+  bool correction_ = false;
   std::map<std::string, Product> products_;  // by product key
   std::vector<PostedLine> posted_;
   std::vector<std::string> missing_;

@@ -54,40 +54,6 @@ bool givesCost(const std::string& tipo) {
   return false;
 }
 
-// One product's recomputation, fed its transactions in Control1 order.
-class ProductRecompute {
- public:
-  // The cost the transaction gets, and moves the row.
-  Number step(const Transaction& t) {
-    const MovementType& type = movementTypeOf(t.tipo);
-    const Number qty = money(t.cantidad);
-    Number cost = money(t.costoTot);
-    if (type.recosted) cost = costAtAverage(row_, qty);
-    const std::string number = datastore::trimBoth(t.numero);
-    if (*type.takesCostOf) {
-      std::deque<Number>& waiting = transfers_[number];
-      if (!waiting.empty()) {
-        cost = waiting.front();
-        waiting.pop_front();
-      }
-    } else if (givesCost(t.tipo)) {
-      transfers_[number].push_back(cost);
-    }
-    post(row_, moveOf(t, cost));
-    return cost;
-  }
-  const StockRow& row() const { return row_; }
-  StockRow finalRow() const {
-    StockRow r = row_;
-    r.cstPromd = divideRounded(r.vsaldo, r.qsaldo, 6);
-    return r;
-  }
-
- private:
-  StockRow row_;
-  std::map<std::string, std::deque<Number>> transfers_;
-};
-
 Status writeLocked(datastore::Session& s, WorkArea& a, std::uint32_t recno, const std::function<Status()>& write) {
   const bool held = a.exclusive() || a.isLocked(recno);
   if (!held && !accounts::waitRecordLock(s, a, recno))
@@ -125,6 +91,31 @@ tables::Result<std::uint32_t> storeRow(datastore::Session& s, StockTables& t, co
 }
 
 }  // namespace
+
+Number ProductRecompute::step(const Transaction& t) {
+  const MovementType& type = movementTypeOf(t.tipo);
+  const Number qty = money(t.cantidad);
+  Number cost = money(t.costoTot);
+  if (type.recosted) cost = costAtAverage(row_, qty);
+  const std::string number = datastore::trimBoth(t.numero);
+  if (*type.takesCostOf) {
+    std::deque<Number>& waiting = transfers_[number];
+    if (!waiting.empty()) {
+      cost = waiting.front();
+      waiting.pop_front();
+    }
+  } else if (givesCost(t.tipo)) {
+    transfers_[number].push_back(cost);
+  }
+  post(row_, moveOf(t, cost));
+  return cost;
+}
+
+StockRow ProductRecompute::finalRow() const {
+  StockRow r = row_;
+  r.cstPromd = divideRounded(r.vsaldo, r.qsaldo, 6);
+  return r;
+}
 
 RecomputeOutcome recomputeStock(datastore::Session& s, ui::Progress* meter) {
   RecomputeOutcome out;

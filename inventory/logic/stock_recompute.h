@@ -23,9 +23,12 @@
 //   the postings would have given it, so it may run any number of times.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "inventory/logic/stock_row.h"
 #include "tables/status.h"
 
 namespace orv::datastore {
@@ -39,6 +42,24 @@ class Progress;
 }
 
 namespace orv::inventory {
+
+struct Transaction;
+
+// One product's recomputation, fed its transactions in Control1 order (the
+// walk of RECALEXIST, also used by a corrected document's posting): each
+// step gives the transaction its cost (re-costed exits at the average of
+// the moment, a transfer's entry half the cost of its exit half) and moves
+// the row; finalRow() is the row as the recomputation writes it.
+class ProductRecompute {
+ public:
+  expr::Number step(const Transaction& t);
+  const StockRow& row() const { return row_; }
+  StockRow finalRow() const;
+
+ private:
+  StockRow row_;
+  std::map<std::string, std::deque<expr::Number>> transfers_;
+};
 
 struct RecomputeOutcome {
   tables::Status status;

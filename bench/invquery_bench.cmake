@@ -1,0 +1,4 @@
+# The invoice query benchmark opens queries and corrects invoices on
+# companies made by the data store.
+target_include_directories(invquery_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(invquery_bench PRIVATE orv_sales orv_datastore orv_ui)

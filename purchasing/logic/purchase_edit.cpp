@@ -1,0 +1,431 @@
+// EDITAFACCM's logic: loading a posted purchase and registering its
+// correction as one posting.
+#include "purchasing/logic/purchase_edit.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "accounts/logic/account_posting.h"
+#include "accounts/logic/movement.h"
+#include "datastore/logic/area_keeper.h"
+#include "datastore/logic/posting.h"
+#include "datastore/logic/session.h"
+#include "datastore/logic/text_util.h"
+#include "inventory/logic/inventory_tables.h"
+#include "inventory/logic/product_lookup.h"
+#include "inventory/logic/stock_posting.h"
+#include "inventory/logic/stock_row.h"
+#include "purchasing/logic/purchase_functions.h"
+#include "purchasing/logic/supplier_prices.h"
+#include "tables/work_area.h"
+#include "ui/ui.h"
+
+namespace orv::purchasing {
+
+using datastore::PostValue;
+using datastore::trimBoth;
+using datastore::trimRight;
+using expr::Date;
+using expr::Number;
+using expr::Value;
+using inventory::BufferLine;
+using tables::WorkArea;
+
+namespace {
+
+const Number kHundred = Number::fromInt(100);
+const Number kOne = Number::fromInt(1);
+const Number kCent = Number::fromScaled(1, 2);
+constexpr const char* kInconsistent = "Inconsistecia en los datos";
+
+std::string fieldText(const WorkArea& a, const char* field) {
+  auto v = a.get(field);
+  return (v && v->isText()) ? v->text() : std::string();
+}
+
+Number fieldNumber(const WorkArea& a, const char* field) {
+  auto v = a.get(field);
+  return (v && v->isNumber()) ? v->number() : Number();
+}
+
+Date fieldDate(const WorkArea& a, const char* field) {
+  auto v = a.get(field);
+  return (v && v->isDate()) ? v->date() : Date();
+}
+
+struct Vars {
+  datastore::Session& s;
+  Value get(const char* n) const {
+    const Value* v = s.rt.vars().find(n);
+    return v ? *v : Value();
+  }
+  std::string text(const char* n) const {
+    const Value v = get(n);
+    return v.isText() ? v.text() : std::string();
+  }
+  Number number(const char* n) const {
+    const Value v = get(n);
+    return v.isNumber() ? v.number() : Number();
+  }
+  Date date(const char* n) const {
+    const Value v = get(n);
+    return v.isDate() ? v.date() : Date();
+  }
+  void set(const char* n, Value v) const { s.rt.vars().set(n, std::move(v)); }
+};
+
+std::string docKey(const std::string& tipo, const std::string& numero) {
+  return datastore::padRight(trimRight(tipo), 2) + datastore::padRight(trimRight(numero), 8);
+}
+
+struct Slot {
+  std::unique_ptr<PurchaseEdit> edit;
+};
+
+Slot& slotOf(datastore::Session& s) {
+  std::shared_ptr<void>& held = s.held["EDITAFACCM"];
+  if (!held) held = std::make_shared<Slot>();
+  return *static_cast<Slot*>(held.get());
+}
+
+}  // namespace
+
+RebuiltCost rebuildCost(const Number& netCost, const Number& quantity, const Number& lineDiscount,
+                        const Number& itemDiscount, const Number& netDiscount) {
+  RebuiltCost out;
+  if (quantity.isZero()) {
+    out.unitCost = Number::fromScaled(0, 2);
+    out.lineCost = Number::fromScaled(0, 2);
+    return out;
+  }
+  const Number keepItem = kOne - itemDiscount / kHundred;
+  const Number divisor = (kOne - lineDiscount / kHundred) * keepItem;
+  out.unitCost = divisor.isZero() ? Number::fromScaled(0, 2) : ((netCost / quantity) / divisor).round(2);
+  out.lineCost = (out.unitCost * quantity * keepItem).round(2);
+  const Number keep = kOne - netDiscount / kHundred;
+  auto netOf = [&](const Number& c) { return inventory::money(c * keep); };
+  const Number stored = inventory::money(netCost);
+  if (netOf(out.lineCost) == stored || keep.isZero()) return out;
+  const Number center = (netCost / keep).round(2);
+  for (int k = 0; k <= 50; ++k)
+    for (int sign : {1, -1}) {
+      const Number candidate = center + Number::fromInt(sign * k) * kCent;
+      if (netOf(candidate) == stored) {
+        out.lineCost = candidate.withScale(2);
+        return out;
+      }
+    }
+  return out;
+}
+
+std::unique_ptr<PurchaseEdit> PurchaseEdit::open(datastore::Session& s, std::uint32_t headerRecno,
+                                                 bool privateValues) {
+  std::unique_ptr<PurchaseEdit> edit(new PurchaseEdit(s));
+  edit->privateValues_ = privateValues;
+  edit->invoice_ = PurchaseInvoice::open(s, privateValues);
+  if (!edit->invoice_) return nullptr;
+  if (!edit->load(headerRecno)) return nullptr;
+  return edit;
+}
+
+PurchaseEdit::~PurchaseEdit() = default;
+
+bool PurchaseEdit::load(std::uint32_t headerRecno) {
+  WorkArea* h = invoice_->headers();
+  if (!h || !h->goTo(headerRecno) || h->eof() || h->deleted()) {
+    s_.ui.message("La factura ya no está en los libros: otra estación de trabajo la modificó.", "Atención.....",
+                  ui::Icon::Stop);
+    return false;
+  }
+  Vars v{s_};
+  headerRecno_ = headerRecno;
+  number_ = fieldText(*h, "NUMERO");
+  storedType_ = trimRight(fieldText(*h, "TIPO"));
+  storedSupplier_ = fieldText(*h, "PROVEED");
+  for (const tables::FieldDescriptor& d : h->structure()) {
+    auto val = h->get(d.name);
+    if (val) v.set(("M" + d.name).c_str(), *val);
+  }
+  const Number days = fieldNumber(*h, "DIAS");
+  const Date due = fieldDate(*h, "VENCE");
+  v.set("MTIPO", Value(std::string(storedType_ == "CE" ? kCashLabel : kCreditLabel)));
+  if (privateValues_)
+    s_.rt.vars().declarePrivate("MTIPOORIG", Value(storedType_));
+  else
+    s_.rt.vars().declarePublic("MTIPOORIG", Value(storedType_));
+  v.set("MCODIGO", Value(storedSupplier_));
+  if (!invoice_->BUSCACLAVE()) {
+    v.set("MCODIGO", Value(storedSupplier_));
+    v.set("MEMPRESA", Value(datastore::padRight(kSupplierNotRegistered, 40)));
+    invoice_->entry().headerCompleted();
+  }
+  v.set("MDIAS", Value(days));
+  v.set("MVENCE", Value(due));
+  // The combined discount of the stored purchase, before the lines load.
+  v.set("NDESCNET",
+        Value(combinedDiscount(v.number("MDESC1"), v.number("MDESC2"), v.number("MDESC3"))));
+  const Number net = v.number("NDESCNET");
+  inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrIv");
+  if (!trans.isOpen() || !trans.setOrder("TipoNumero")) return false;
+  WorkArea& t = trans.area();
+  WorkArea* products = invoice_->products();
+  const std::string key = docKey(storedType_, number_);
+  auto hit = t.seek(Value(key));
+  for (tables::Status st = tables::Status::ok(); hit && *hit && st && !t.eof(); st = t.skip(1)) {
+    if (docKey(fieldText(t, "TIPO"), fieldText(t, "NUMERO")) != key) break;
+    if (trimRight(fieldText(t, "PROV_CLI")) != trimRight(storedSupplier_)) continue;
+    BufferLine l;
+    l.provCli = storedSupplier_;
+    l.noParte = fieldText(t, "NO_PARTE");
+    l.descrip = fieldText(t, "DESCRIP");
+    l.cantidad = fieldNumber(t, "CANTIDAD");
+    l.iva = fieldNumber(t, "IVA");
+    l.bod = trimBoth(fieldText(t, "BOD"));
+    l.dsctItem = fieldNumber(t, "DSCTITEM");
+    l.tipo = storedType_;
+    l.numero = number_;
+    l.fecTra = v.date("MEMISION");
+    l.dscto = net;
+    l.afInv = "S";
+    if (products && inventory::seekProductCode(*products, l.noParte)) {
+      l.civa = fieldText(*products, "CIVA");
+      l.unidad = fieldText(*products, "UNIDAD");
+    }
+    const RebuiltCost r = rebuildCost(fieldNumber(t, "COSTO_TOT"), l.cantidad, fieldNumber(t, "DSCTO"), l.dsctItem, net);
+    l.preciUni = r.unitCost;
+    l.costoTot = r.lineCost;
+    auto appended = invoice_->buffer().append(l);
+    if (!appended) return false;
+  }
+  if (invoice_->buffer().isOpen()) invoice_->buffer().area().goTop();
+  invoice_->ACTUABUFF();
+  invoice_->recomputeTotals();
+  return true;
+}
+
+bool PurchaseEdit::warehouseLeft() {
+  const std::string bod = trimBoth(Vars{s_}.text("MBOD"));
+  if (bod.size() == 1 && bod[0] >= '1' && bod[0] <= '4') return true;
+  s_.ui.message("Bodega debe ser 1,2,3 ó 4", "Atención.....", ui::Icon::Warning);
+  return false;
+}
+
+bool PurchaseEdit::numberLeft() { return invoice_->numberLeft(); }
+
+PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
+  PurchaseEditOutcome out;
+  datastore::AreaKeeper keep(s_.ws);
+  PurchaseInvoice& inv = *invoice_;
+  Vars v{s_};
+  if (!inv.buffer().isOpen()) {
+    s_.ui.message("El archivo de líneas de la factura no está abierto.", "Error.....", ui::Icon::Stop);
+    return out;
+  }
+  const std::string numero = trimBoth(v.text("MNUMERO"));
+  if (numero.empty()) {
+    ui::PARE(s_.ui, "Debe indicar el número de la factura.");
+    return out;
+  }
+  const Date issued = v.date("MEMISION");
+  if (issued.isEmpty()) {
+    ui::PARE(s_.ui, "Debe indicar la fecha de la factura.");
+    return out;
+  }
+  const std::string supplier = inv.supplierCode();
+  if (supplier.empty()) {
+    ui::PARE(s_.ui, "Debe indicar el proveedor de la factura.");
+    return out;
+  }
+  const bool onCredit = inv.credit();
+  const std::string tipo = inv.typeCode();
+  if (!onCredit) {
+    v.set("MDIAS", Value(Number::fromScaled(0, 0)));
+    v.set("MVENCE", Value(issued));
+  } else if (v.date("MVENCE").isEmpty()) {
+    v.set("MVENCE", Value(issued.plusDays(static_cast<int>(v.number("MDIAS").toInt()))));
+  }
+  if (!inv.ACTUABUFF()) return out;
+  WorkArea* h = inv.headers();
+  WorkArea* pr = inv.prices();
+  if (!h || !pr) return out;
+  const std::string headersAlias(h->alias()), pricesAlias(pr->alias());
+
+  datastore::Posting p(s_, "Modificación de factura de compra");
+  p.remove(headersAlias, headerRecno_);
+  const bool same = p.status() && h->goTo(headerRecno_) && !h->eof() && !h->deleted() &&
+                    trimRight(fieldText(*h, "NUMERO")) == trimRight(number_) &&
+                    trimRight(fieldText(*h, "TIPO")) == storedType_ &&
+                    trimRight(fieldText(*h, "PROVEED")) == trimRight(storedSupplier_);
+  if (!same) {
+    out.replaced = true;
+    s_.ui.message("La factura " + trimBoth(number_) + kPurchaseReplaced, "Atención.....", ui::Icon::Stop);
+    return out;
+  }
+  // The old transactions, taken back.
+  inventory::StockPosting stock(s_, p);
+  stock.setCorrection();
+  int oldLines = 0;
+  {
+    inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrIv");
+    if (trans.isOpen() && trans.setOrder("TipoNumero")) {
+      WorkArea& t = trans.area();
+      const std::string key = docKey(storedType_, number_);
+      auto hit = t.seek(Value(key));
+      for (tables::Status st = tables::Status::ok(); hit && *hit && st && !t.eof(); st = t.skip(1)) {
+        if (docKey(fieldText(t, "TIPO"), fieldText(t, "NUMERO")) != key) break;
+        if (trimRight(fieldText(t, "PROV_CLI")) != trimRight(storedSupplier_)) continue;
+        stock.takeBack(t.recno());
+        ++oldLines;
+      }
+    }
+  }
+  // The new lines, as the purchase posting posts them.
+  auto lines = inv.buffer().postingLines(tipo, v.text("MNUMERO"));
+  if (!lines) {
+    s_.ui.message("No se pudieron preparar las líneas de la factura;" + lines.status().toString(), "Error.....",
+                  ui::Icon::Stop);
+    return out;
+  }
+  inv.totals(*lines);
+  const Number net = v.number("NDESCNET");
+  const Number keepShare = kOne - net / kHundred;
+  const Number total = v.number("NSUMFAC");
+  const Number vat = v.number("NTOTIVA");
+  std::map<std::string, BufferLine> latest;
+  for (const BufferLine& l : *lines) {
+    inventory::StockLine sl;
+    sl.tipo = tipo;
+    sl.numero = v.text("MNUMERO");
+    sl.noParte = l.noParte;
+    sl.provCli = supplier;
+    sl.descrip = l.descrip;
+    sl.fecTra = issued;
+    sl.cantidad = l.cantidad;
+    sl.costoTot = inventory::money(l.costoTot * keepShare);
+    sl.iva = l.iva;
+    sl.dscto = net;
+    sl.bod = trimBoth(l.bod);
+    sl.hasUnitCost = true;
+    sl.unitCost = inventory::money(l.preciUni * keepShare);
+    stock.add(sl);
+    latest[inventory::productKey(l.noParte)] = l;
+  }
+  if (!stock.prepare()) {
+    s_.ui.message("No se pudo registrar la factura: las existencias no están disponibles.", "Error.....",
+                  ui::Icon::Stop);
+    return out;
+  }
+  // The supplier price rows that record this purchase: its corrected lines.
+  for (const auto& [key, l] : latest) {
+    auto hit = pr->seek(Value(accounts::codeKey(supplier) + key));
+    if (!hit || !*hit) continue;
+    if (trimRight(fieldText(*pr, "NUMERO")) != trimRight(number_) || trimRight(fieldText(*pr, "TIP")) != storedType_ ||
+        trimRight(supplier) != trimRight(storedSupplier_))
+      continue;
+    p.touch(kSupplierPriceRebuildKind, supplierPriceKey(supplier, l.noParte));
+    p.rewrite(pricesAlias, pr->recno(),
+              {{"TIP", Value(tipo)},
+               {"NUMERO", Value(v.text("MNUMERO"))},
+               {"EMISION", Value(issued)},
+               {"CANTIDAD", Value(inventory::money(l.cantidad))},
+               {"COSTO_UNI", Value(inventory::money(l.preciUni * keepShare))}});
+  }
+  // The payables: the purchase's own movement taken back, the new one added.
+  std::optional<accounts::AccountPosting> account;
+  bool oldMovementFound = true;
+  if (storedType_ == "CC" || onCredit) {
+    account.emplace(s_, p, accounts::supplierAccounts());
+    std::uint32_t oldMovement = 0;
+    if (storedType_ == "CC") {
+      oldMovementFound = false;
+      if (WorkArea* movi = account->movements()) {
+        const std::string key = accounts::codeKey(storedSupplier_) + accounts::numberKey(number_);
+        auto hit = movi->seek(Value(key));
+        for (tables::Status st = tables::Status::ok(); hit && *hit && st && !movi->eof(); st = movi->skip(1)) {
+          if (accounts::codeKey(fieldText(*movi, "CODIGO")) + accounts::numberKey(fieldText(*movi, "NUMERO")) != key)
+            break;
+          if (trimRight(fieldText(*movi, "TIP")) == "CC" &&
+              trimBoth(fieldText(*movi, "COMPROBA")) == "CC" + trimBoth(number_)) {
+            oldMovement = movi->recno();
+            break;
+          }
+        }
+      }
+    }
+    std::vector<std::string> codes;
+    if (oldMovement) codes.push_back(accounts::codeKey(storedSupplier_));
+    if (onCredit) codes.push_back(accounts::codeKey(supplier));
+    std::sort(codes.begin(), codes.end());
+    for (const std::string& c : codes) account->hold(c);
+    if (oldMovement) oldMovementFound = account->takeBack(oldMovement);
+    if (onCredit) {
+      accounts::NewMovement m;
+      m.codigo = supplier;
+      m.tip = "CC";
+      m.numero = v.text("MNUMERO");
+      m.emision = issued;
+      m.vence = v.date("MVENCE");
+      m.monto = total;
+      m.detalle = "Compra " + tipo + " " + numero;
+      m.comproba = tipo + numero;
+      account->add(m);
+    }
+  }
+  std::vector<PostValue> header = {{"NUMERO", Value(v.text("MNUMERO"))},
+                                   {"TIPO", Value(tipo)},
+                                   {"PROVEED", Value(supplier)},
+                                   {"OBSERVAC", Value(v.text("MOBSERVAC"))},
+                                   {"EMISION", Value(issued)},
+                                   {"VENCE", Value(v.date("MVENCE"))},
+                                   {"DIAS", Value(v.number("MDIAS"))},
+                                   {"TOTAL_CMP", Value(total)},
+                                   {"IVA", Value(vat)},
+                                   {"BASE", Value(total - vat)},
+                                   {"DESC1", Value(v.number("MDESC1"))},
+                                   {"DESC2", Value(v.number("MDESC2"))},
+                                   {"DESC3", Value(v.number("MDESC3"))}};
+  for (const char* cls : {"A", "B", "C", "D"}) {
+    header.push_back({std::string("IBASE_") + cls, Value(v.number(("MIBASE_" + std::string(cls)).c_str()))});
+    header.push_back({std::string("TIVA_") + cls, Value(v.number(("MTIVA_" + std::string(cls)).c_str()))});
+  }
+  p.append(headersAlias, std::move(header));
+  tables::Status st = p.run([&] {
+    stock.apply();
+    if (account) account->apply();
+  });
+  if (!st && !p.leftForRecovery()) {
+    s_.ui.message("No se pudo registrar la factura;" + st.toString(), "Error.....", ui::Icon::Stop);
+    return out;
+  }
+  stock.reportMissing();
+  if (account) account->reportMissing();
+  if (oldLines == 0) s_.ui.message(kInconsistent, "Atención......", ui::Icon::Warning);
+  if (!oldMovementFound) s_.ui.message(kInconsistent, "Atención......", ui::Icon::Warning);
+  out.posted = true;
+  out.completesLater = !st;
+  out.numero = v.text("MNUMERO");
+  out.tipo = tipo;
+  if (st) {
+    const std::vector<std::uint32_t> appended = p.appendedRecords(headersAlias);
+    if (!appended.empty()) out.headerRecno = appended.front();
+  }
+  headerRecno_ = out.headerRecno;
+  number_ = v.text("MNUMERO");
+  storedType_ = tipo;
+  storedSupplier_ = supplier;
+  inv.buffer().reset();
+  inv.entry().headerReopened();
+  return out;
+}
+
+void setScriptPurchaseEdit(datastore::Session& s, std::unique_ptr<PurchaseEdit> edit) {
+  Slot& slot = slotOf(s);
+  if (slot.edit) setScreenPurchase(s, nullptr);
+  slot.edit = std::move(edit);
+  if (slot.edit) setScreenPurchase(s, &slot.edit->invoice());
+}
+
+PurchaseEdit* scriptPurchaseEdit(datastore::Session& s) { return slotOf(s).edit.get(); }
+
+}  // namespace orv::purchasing
