@@ -29,8 +29,10 @@ using companies::testing::Station;
 
 inline fs::path uniqueDir(const std::string& stem) {
   static int counter = 0;
-  return fs::temp_directory_path() /
+  fs::path dir = fs::temp_directory_path() /
          (stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+  fs::remove_all(dir);  // left by a dead process with the same number
+  return dir;
 }
 
 // A copy of the prepared installation with EMP00001 "COMERCIAL ANDINA".

@@ -27,8 +27,10 @@ namespace {
 
 fs::path uniqueDir(const char* stem) {
   static int counter = 0;
-  return fs::temp_directory_path() /
+  fs::path dir = fs::temp_directory_path() /
          (std::string(stem) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+  fs::remove_all(dir);  // left by a dead process with the same number
+  return dir;
 }
 
 const fs::path& preparedInstallation() {

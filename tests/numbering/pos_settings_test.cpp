@@ -15,6 +15,7 @@ class PosSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("orv_pos_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
     fs::create_directories(dir_ / "EMP00001");
     fs::create_directories(dir_ / "EMP00002");
   }

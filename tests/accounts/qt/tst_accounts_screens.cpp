@@ -84,7 +84,7 @@ class TstAccountsScreens : public QObject {
 
 void TstAccountsScreens::initTestCase() {
   template_ = fs::temp_directory_path() / ("orv-accounts-qt-template-" + std::to_string(::getpid()));
-  fs::create_directories(template_);
+  orv::accounts::testing::freshDirectory(template_);
   expr::Runtime rt;
   tables::Workspace ws(rt);
   ui::ScriptedUi ui;

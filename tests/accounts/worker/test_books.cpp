@@ -37,8 +37,14 @@ void createCompany(datastore::Session& s) {
 }
 
 void copyInstallation(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::remove_all(to);
   std::filesystem::copy(from, to,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+void freshDirectory(const std::filesystem::path& dir) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
 }
 
 }  // namespace orv::accounts::testing

@@ -26,7 +26,11 @@ void createCompany(datastore::Session& s);
 // Selects EMP00001 for this session (G_CAMINO, USERTERMIN with `terminal`
 // and its backslash, the path variables).
 void selectCompany(datastore::Session& s, const std::string& terminal);
-// Copies a whole program directory (the prepared installation) to `to`.
+// Copies a whole program directory (the prepared installation) to `to`,
+// replacing whatever a dead process of the same number left there.
 void copyInstallation(const std::filesystem::path& from, const std::filesystem::path& to);
+// An empty folder at `dir`: test folders are named after the process number,
+// and a process that died earlier with the same number may have left one.
+void freshDirectory(const std::filesystem::path& dir);
 
 }  // namespace orv::accounts::testing

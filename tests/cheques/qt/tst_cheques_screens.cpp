@@ -98,7 +98,7 @@ class TstChequesScreens : public QObject {
 
 void TstChequesScreens::initTestCase() {
   template_ = fs::temp_directory_path() / ("orv-cheques-qt-template-" + std::to_string(::getpid()));
-  fs::create_directories(template_);
+  orv::accounts::testing::freshDirectory(template_);
   expr::Runtime rt;
   tables::Workspace ws(rt);
   ui::ScriptedUi ui;

@@ -75,7 +75,7 @@ class TstInventoryScreens : public QObject {
 
 void TstInventoryScreens::initTestCase() {
   template_ = fs::temp_directory_path() / ("orv-inventory-qt-template-" + std::to_string(::getpid()));
-  fs::create_directories(template_);
+  orv::accounts::testing::freshDirectory(template_);
   expr::Runtime rt;
   tables::Workspace ws(rt);
   ui::ScriptedUi ui;

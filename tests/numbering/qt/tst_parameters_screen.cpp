@@ -39,6 +39,7 @@ class TestParametersScreen : public QObject {
  private slots:
   void init() {
     dir_ = fs::temp_directory_path() / ("orv_tst_param_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
     fs::create_directories(dir_ / "EMP00001");
   }
   void cleanup() { fs::remove_all(dir_); }

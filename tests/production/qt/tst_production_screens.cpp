@@ -88,7 +88,7 @@ class TstProductionScreens : public QObject {
 
 void TstProductionScreens::initTestCase() {
   template_ = fs::temp_directory_path() / ("orv-production-qt-template-" + std::to_string(::getpid()));
-  fs::create_directories(template_);
+  orv::accounts::testing::freshDirectory(template_);
   expr::Runtime rt;
   tables::Workspace ws(rt);
   ui::ScriptedUi ui;

@@ -105,7 +105,7 @@ class TstPurchasingScreens : public QObject {
 
 void TstPurchasingScreens::initTestCase() {
   template_ = fs::temp_directory_path() / ("orv-purchasing-qt-template-" + std::to_string(::getpid()));
-  fs::create_directories(template_);
+  orv::accounts::testing::freshDirectory(template_);
   expr::Runtime rt;
   tables::Workspace ws(rt);
   ui::ScriptedUi ui;

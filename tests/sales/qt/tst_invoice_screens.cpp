@@ -95,7 +95,7 @@ class TstInvoiceScreens : public QObject {
 
 void TstInvoiceScreens::initTestCase() {
   template_ = fs::temp_directory_path() / ("orv-invq-qt-template-" + std::to_string(::getpid()));
-  fs::create_directories(template_);
+  orv::accounts::testing::freshDirectory(template_);
   expr::Runtime rt;
   tables::Workspace ws(rt);
   ui::ScriptedUi ui;

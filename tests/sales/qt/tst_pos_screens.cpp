@@ -106,7 +106,7 @@ class TstPosScreens : public QObject {
 
 void TstPosScreens::initTestCase() {
   template_ = fs::temp_directory_path() / ("orv-pos-qt-template-" + std::to_string(::getpid()));
-  fs::create_directories(template_);
+  orv::accounts::testing::freshDirectory(template_);
   expr::Runtime rt;
   tables::Workspace ws(rt);
   ui::ScriptedUi ui;

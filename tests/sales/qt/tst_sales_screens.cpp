@@ -116,7 +116,7 @@ class TstSalesScreens : public QObject {
 
 void TstSalesScreens::initTestCase() {
   template_ = fs::temp_directory_path() / ("orv-sales-qt-template-" + std::to_string(::getpid()));
-  fs::create_directories(template_);
+  orv::accounts::testing::freshDirectory(template_);
   expr::Runtime rt;
   tables::Workspace ws(rt);
   ui::ScriptedUi ui;

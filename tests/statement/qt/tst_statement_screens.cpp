@@ -91,7 +91,7 @@ class TstStatementScreens : public QObject {
 
 void TstStatementScreens::initTestCase() {
   template_ = fs::temp_directory_path() / ("orv-statement-qt-template-" + std::to_string(::getpid()));
-  fs::create_directories(template_);
+  orv::accounts::testing::freshDirectory(template_);
   expr::Runtime rt;
   tables::Workspace ws(rt);
   ui::ScriptedUi ui;
