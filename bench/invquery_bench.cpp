@@ -4,8 +4,10 @@
 // 1,000,000 transactions, "invquery_bench 1000000"), 2,000 products and
 // 200 clients. Measured:
 //   1. opening the query (tables, period label, the totals of every
-//      header: a walk of all of them), and the totals of one year through
-//      the date index (no walk of the other years): their ratio;
+//      header: a walk of all of them, under the progress meter), the
+//      totals of everything against the same walk done bare, and the
+//      totals of one year through the date index (no walk of the other
+//      years): their ratios;
 //   2. the detail of one invoice (a new line buffer, its lines loaded,
 //      totals) against reading its header and lines bare;
 //   3. the correction of a 50-line credit invoice registered unchanged
@@ -363,10 +365,30 @@ int main(int argc, char** argv) {
     inYear = q->HACEFILTRO().count;
     year.push_back(seconds(t));
   }
+  // The same walk of every header done bare (its three sums, no meter, no
+  // selection): what the meter and the query's bookkeeping cost.
+  std::vector<double> walkBare;
+  {
+    tables::WorkArea& h = openShared(s, "BWlk", "ORVTRVTS", "ORVTRVTX");
+    h.setOrder("NumTipo");
+    const int base = h.fieldPos("BASE"), vat = h.fieldPos("IVA"), total = h.fieldPos("TOTAL_VTA");
+    for (int i = 0; i < 7; ++i) {
+      t = Clock::now();
+      Number b, v, tt;
+      for (tables::Status st = h.goTop(); st && !h.eof(); st = h.skip(1)) {
+        b = b + h.get(base)->number();
+        v = v + h.get(vat)->number();
+        tt = tt + h.get(total)->number();
+      }
+      walkBare.push_back(seconds(t));
+    }
+    s.ws.close(h.number());
+  }
   std::printf("  %ld facturas en total, %ld en 2024\n", everything, inYear);
-  std::printf("  consulta abierta: %.4f s; totales de todo: %.4f s; totales de un año por el índice de fechas: "
-              "%.4f s, razón año/todo %.3f\n",
-              median(open), median(all), median(year), median(year) / median(all));
+  std::printf("  consulta abierta: %.4f s; totales de todo: %.4f s (recorrido sin más %.4f s, razón %.2f); totales de "
+              "un año por el índice de fechas: %.4f s, razón año/todo %.3f\n",
+              median(open), median(all), median(walkBare), median(all) / median(walkBare), median(year),
+              median(year) / median(all));
   // 2: the detail of the year's first invoice, against reading its header and lines bare.
   for (int i = 0; i < 5; ++i) {
     tables::WorkArea* h = q->headers();

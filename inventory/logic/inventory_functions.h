@@ -1,7 +1,8 @@
 // The inventory's routines that are not screens, registered in the
 // expression runtime under their own names so that scripts, print actions
 // and the menu can call them, and the inventory's rebuild of the posting
-// journal ("existencia-producto": one product's accumulation row).
+// journal ("existencia-producto": one product's accumulation row;
+// "existencia-producto-fecha": the same for a corrected document's products).
 //
 //   CHECKLASBOD(code)                      -> .T./.F. (message when not a warehouse)
 //   SEEKCDBRR(text [, alias])              -> product code (the text when no barcode matches)

@@ -128,7 +128,7 @@ bool StockPosting::prepare() {
   if (correction) {
     for (const Transaction& t : old) p_.remove(alias, t.recno);
     for (auto& [key, product] : products_) {
-      p_.touch(kStockRebuildKind, datastore::trimRight(key));
+      p_.touch(kStockByDateRebuildKind, datastore::trimRight(key));
       struct Item {
         Transaction t;
         bool added = false;
@@ -239,7 +239,7 @@ bool StockPosting::prepare() {
                       {"OBSERVAC", Value(l.observac)},
                       {"ORDEN_PROD", Value(l.ordenProd)},
                       {"TRNSF", Value(false)}});
-    p_.touch(kStockRebuildKind, datastore::trimRight(key));
+    p_.touch(correction ? kStockByDateRebuildKind : kStockRebuildKind, datastore::trimRight(key));
     posted_.push_back(out);
   }
   for (const auto& [key, product] : products_)

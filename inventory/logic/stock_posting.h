@@ -26,7 +26,8 @@
 // QEXIST = VEXIST = 0 (never the previous line's balances) and is reported
 // by reportMissing(). Every product of the lines is touched as
 // "existencia-producto", so a posting completed by the journal recovery
-// rebuilds its row (rebuildStock, stock_rebuild.h).
+// rebuilds its row (rebuildStock, stock_recompute.h; the products of a
+// corrected document as "existencia-producto-fecha", rebuildStockByDate).
 //
 // apply(), inside Posting::run: writes the moved rows. Throws
 // std::runtime_error when a write fails (the journal then completes the
@@ -77,6 +78,10 @@ namespace orv::inventory {
 class StockTables;
 
 inline constexpr const char* kStockRebuildKind = "existencia-producto";
+// The products of a corrected document are touched under this kind: a
+// correction completed by the journal recovery leaves their rows as the
+// live correction does, as the recomputation gives them (rebuildStockByDate).
+inline constexpr const char* kStockByDateRebuildKind = "existencia-producto-fecha";
 
 struct PostedLine;
 

@@ -223,7 +223,11 @@ Status INICMPACIN(datastore::Session& s, WorkArea& acum) {
   return acum.flush();
 }
 
-Status rebuildStock(datastore::Session& s, const std::string& code) {
+namespace {
+
+// The row of `code` recomputed from its transactions under the row's lock:
+// in the order they were posted, or by date as the recomputation walks them.
+Status rebuildRow(datastore::Session& s, const std::string& code, bool byDate) {
   StockTables t(s, true);
   if (!t.isOpen()) return t.status();
   const std::string key = productKey(code);
@@ -242,14 +246,16 @@ Status rebuildStock(datastore::Session& s, const std::string& code) {
     list.push_back(tf.read(trans));
     st = trans.skip(1);
   }
-  // In the order they were posted.
-  std::stable_sort(list.begin(), list.end(), [](const Transaction& a, const Transaction& b) {
-    if (a.fecSys != b.fecSys) return a.fecSys < b.fecSys;
-    if (a.horSys != b.horSys) return a.horSys < b.horSys;
-    return a.recno < b.recno;
-  });
+  // In the order they were posted; by date: the index's order (Control1).
+  if (!byDate)
+    std::stable_sort(list.begin(), list.end(), [](const Transaction& a, const Transaction& b) {
+      if (a.fecSys != b.fecSys) return a.fecSys < b.fecSys;
+      if (a.horSys != b.horSys) return a.horSys < b.horSys;
+      return a.recno < b.recno;
+    });
   StockRow row;
   for (const Transaction& x : list) post(row, moveOf(x, x.costoTot));
+  if (byDate) row.cstPromd = divideRounded(row.vsaldo, row.qsaldo, 6);
   if (st) st = acum.goTo(recno);
   if (st && !af.read(acum).sameAs(row)) st = af.write(acum, row);
   Status un = acum.unlockRecord(recno);
@@ -257,5 +263,11 @@ Status rebuildStock(datastore::Session& s, const std::string& code) {
   if (st) st = acum.commit();
   return st;
 }
+
+}  // namespace
+
+Status rebuildStock(datastore::Session& s, const std::string& code) { return rebuildRow(s, code, false); }
+
+Status rebuildStockByDate(datastore::Session& s, const std::string& code) { return rebuildRow(s, code, true); }
 
 }  // namespace orv::inventory

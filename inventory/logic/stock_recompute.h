@@ -21,6 +21,13 @@
 //   recorded, in the order they were posted (FEC_SYS, HOR_SYS, record),
 //   under the row's lock; transactions are not touched. It gives the row
 //   the postings would have given it, so it may run any number of times.
+//
+// - The journal's rebuild of a product of a corrected document
+//   ("existencia-producto-fecha"): the row recomputed from the product's
+//   transactions as they are recorded (the correction rewrote the costs and
+//   balances of those after its lines), in the order of the recomputation
+//   (date, then posting stamp), with CST_PROMD := round(VSALDO / QSALDO, 6):
+//   the row the live correction writes and a recomputation keeps.
 #pragma once
 
 #include <deque>
@@ -90,5 +97,6 @@ tables::Status INICMPACIN(datastore::Session& s, tables::WorkArea& accumulations
 
 // The journal's rebuild of one product (no messages; tables of its own).
 tables::Status rebuildStock(datastore::Session& s, const std::string& code);
+tables::Status rebuildStockByDate(datastore::Session& s, const std::string& code);
 
 }  // namespace orv::inventory

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "accounts/logic/account_posting.h"
 #include "accounts/logic/movement.h"
@@ -266,6 +267,8 @@ PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
   inventory::StockPosting stock(s_, p);
   stock.setCorrection();
   int oldLines = 0;
+  std::set<std::uint32_t> oldTransactions;
+  std::set<std::string> oldProducts;
   {
     inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrIv");
     if (trans.isOpen() && trans.setOrder("TipoNumero")) {
@@ -276,6 +279,8 @@ PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
         if (docKey(fieldText(t, "TIPO"), fieldText(t, "NUMERO")) != key) break;
         if (trimRight(fieldText(t, "PROV_CLI")) != trimRight(storedSupplier_)) continue;
         stock.takeBack(t.recno());
+        oldTransactions.insert(t.recno());
+        oldProducts.insert(inventory::productKey(fieldText(t, "NO_PARTE")));
         ++oldLines;
       }
     }
@@ -316,20 +321,82 @@ PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
                   ui::Icon::Stop);
     return out;
   }
-  // The supplier price rows that record this purchase: its corrected lines.
+  // The supplier price rows (under the stock rows' locks, held since
+  // prepare()): a row that records this purchase takes its corrected line;
+  // a supplier without a row for a product of the purchase gets one; a row
+  // that records this purchase for a product it no longer has from that
+  // supplier (a line deleted, the supplier changed) goes back to the
+  // supplier's latest other purchase of the product, or goes.
+  const bool sameSupplier = trimRight(supplier) == trimRight(storedSupplier_);
+  auto recordsThis = [&] {
+    return sameSupplier && trimRight(fieldText(*pr, "NUMERO")) == trimRight(number_) &&
+           trimRight(fieldText(*pr, "TIP")) == storedType_;
+  };
   for (const auto& [key, l] : latest) {
-    auto hit = pr->seek(Value(accounts::codeKey(supplier) + key));
-    if (!hit || !*hit) continue;
-    if (trimRight(fieldText(*pr, "NUMERO")) != trimRight(number_) || trimRight(fieldText(*pr, "TIP")) != storedType_ ||
-        trimRight(supplier) != trimRight(storedSupplier_))
-      continue;
     p.touch(kSupplierPriceRebuildKind, supplierPriceKey(supplier, l.noParte));
-    p.rewrite(pricesAlias, pr->recno(),
-              {{"TIP", Value(tipo)},
-               {"NUMERO", Value(v.text("MNUMERO"))},
-               {"EMISION", Value(issued)},
-               {"CANTIDAD", Value(inventory::money(l.cantidad))},
-               {"COSTO_UNI", Value(inventory::money(l.preciUni * keepShare))}});
+    std::vector<PostValue> values = {{"TIP", Value(tipo)},
+                                     {"NUMERO", Value(v.text("MNUMERO"))},
+                                     {"EMISION", Value(issued)},
+                                     {"CANTIDAD", Value(inventory::money(l.cantidad))},
+                                     {"COSTO_UNI", Value(inventory::money(l.preciUni * keepShare))}};
+    auto hit = pr->seek(Value(accounts::codeKey(supplier) + key));
+    if (hit && *hit) {
+      if (recordsThis()) p.rewrite(pricesAlias, pr->recno(), std::move(values));
+      continue;
+    }
+    values.push_back({"NO_PARTE", Value(l.noParte)});
+    values.push_back({"PROV_CLI", Value(supplier)});
+    values.push_back({"EMPRESA", Value(v.text("MEMPRESA"))});
+    p.append(pricesAlias, std::move(values));
+  }
+  std::vector<std::string> orphaned;
+  for (const std::string& key : oldProducts)
+    if (!sameSupplier || !latest.count(key)) orphaned.push_back(key);
+  if (!orphaned.empty()) {
+    inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrPp");
+    if (!trans.isOpen() || !trans.setOrder("Control1")) {
+      s_.ui.message("No se pudo registrar la factura: las transacciones no están disponibles.", "Error.....",
+                    ui::Icon::Stop);
+      return out;
+    }
+    WorkArea& t = trans.area();
+    const std::string oldSupplier = trimRight(storedSupplier_);
+    for (const std::string& key : orphaned) {
+      auto hit = pr->seek(Value(accounts::codeKey(storedSupplier_) + key));
+      if (!hit || !*hit || trimRight(fieldText(*pr, "NUMERO")) != trimRight(number_) ||
+          trimRight(fieldText(*pr, "TIP")) != storedType_)
+        continue;
+      const std::uint32_t row = pr->recno();
+      p.touch(kSupplierPriceRebuildKind, supplierPriceKey(storedSupplier_, key));
+      // The supplier's latest other purchase of the product, in the order posted.
+      std::uint32_t best = 0;
+      std::string bestStamp;
+      auto found = t.seek(Value(key));
+      for (tables::Status st = tables::Status::ok(); found && *found && st && !t.eof(); st = t.skip(1)) {
+        if (inventory::productKey(fieldText(t, "NO_PARTE")) != key) break;
+        const std::string tip = trimRight(fieldText(t, "TIPO"));
+        if ((tip != "CC" && tip != "CE") || trimRight(fieldText(t, "PROV_CLI")) != oldSupplier ||
+            oldTransactions.count(t.recno()))
+          continue;
+        const std::string stamp = fieldText(t, "FEC_SYS") + fieldText(t, "HOR_SYS");
+        if (!best || stamp > bestStamp || (stamp == bestStamp && t.recno() > best)) {
+          best = t.recno();
+          bestStamp = stamp;
+        }
+      }
+      if (!best || !t.goTo(best)) {
+        p.remove(pricesAlias, row);
+        continue;
+      }
+      const Number qty = fieldNumber(t, "CANTIDAD");
+      p.rewrite(pricesAlias, row,
+                {{"TIP", Value(trimRight(fieldText(t, "TIPO")))},
+                 {"NUMERO", Value(fieldText(t, "NUMERO"))},
+                 {"EMISION", Value(fieldDate(t, "FEC_TRA"))},
+                 {"CANTIDAD", Value(inventory::money(qty))},
+                 {"COSTO_UNI", Value(qty.isZero() ? inventory::money(Number())
+                                                  : inventory::money(fieldNumber(t, "COSTO_TOT") / qty))}});
+    }
   }
   // The payables: the purchase's own movement taken back, the new one added.
   std::optional<accounts::AccountPosting> account;

@@ -22,7 +22,11 @@
 // en otra estación de trabajo" and nothing is written); the old
 // transactions taken back with their effect on the stock rows and the new
 // lines posted as the purchase posting posts them; the supplier price rows
-// that record this purchase rewritten with its corrected lines; on a stored
+// that record this purchase rewritten with its corrected lines, a row added
+// for a supplier that has none for a product of the corrected purchase, and
+// a row that recorded this purchase for a product it no longer holds from
+// that supplier (a line deleted, the supplier changed) put back to the
+// supplier's latest other purchase of the product, or deleted; on a stored
 // credit purchase its own payable movement (type "CC", voucher "CC" +
 // number) taken back from the supplier's CREDITO and running balances, and
 // on a credit correction the new one added; the old header deleted and the

@@ -1,6 +1,8 @@
 // CONSULTFAC's logic: selection, totals, period label.
 #include "sales/logic/invoice_query.h"
 
+#include <algorithm>
+
 #include "accounts/logic/account_tables.h"
 #include "accounts/logic/movement.h"
 #include "datastore/logic/area_keeper.h"
@@ -20,6 +22,9 @@ using expr::Value;
 using tables::WorkArea;
 
 namespace {
+
+constexpr const char* kProcessingTitle = "Procesando datos";
+constexpr long kRefreshEvery = 150;
 
 const QuerySide kSales{"CLIE",     "ORVTRVTS", "ORVTRVTX",  "CLIENTE",   "TOTAL_VTA", "FC", "FE",
                        "Facturas de Venta emitidas", "12001", "DETALLEFAC", "EDITAFAC"};
@@ -207,7 +212,7 @@ void InvoiceQuery::select(bool withRange) {
   h->goTop();
 }
 
-QueryTotals InvoiceQuery::sum(bool withRange, bool pace) {
+QueryTotals InvoiceQuery::sum(bool withRange, ui::Progress& meter) {
   QueryTotals t;
   WorkArea* a = s_.ws.find(sumAlias_);
   if (!a) return t;
@@ -217,8 +222,9 @@ QueryTotals InvoiceQuery::sum(bool withRange, bool pace) {
   std::string wantType;  // checked per record when the order does not limit it
   a->clearScope();
   a->setFilter("");
+  const Date from = date("DFECINI");
   if (withRange) {
-    const std::string first = date("DFECINI").dtos(), last = date("DFECFIN").dtos();
+    const std::string first = from.dtos(), last = date("DFECFIN").dtos();
     if (!type.empty() && sales) {
       a->setOrder("TipoEmVta");
       a->setScope(Value(type + first), Value(type + last));
@@ -233,24 +239,65 @@ QueryTotals InvoiceQuery::sum(bool withRange, bool pace) {
   } else {
     a->setOrder("NumTipo");
   }
+  // The meter: over a date range, the days of the range walked (the walk
+  // goes in date order); over a kind, its headers as counted by the last
+  // walk of everything; over everything, the table's records.
+  const bool everything = !withRange && type.empty();
+  const bool byDays = withRange && !from.isEmpty() && !date("DFECFIN").isEmpty();
+  long expected = 0;
+  if (byDays) {
+    expected = static_cast<long>(date("DFECFIN").julian()) - from.julian() + 1;
+  } else if (!everything && kindCounts_[kind == "1" ? 0 : 1] > 0) {
+    expected = kindCounts_[kind == "1" ? 0 : 1];
+  } else {
+    auto n = a->recCount();
+    expected = n ? static_cast<long>(*n) : 0;
+  }
+  meter.setTotal(std::max(expected, 1L));
   const int tipo = a->fieldPos("TIPO"), base = a->fieldPos("BASE"), vat = a->fieldPos("IVA"),
-            total = a->fieldPos(side_.totalField);
+            total = a->fieldPos(side_.totalField), issued = a->fieldPos("EMISION");
   auto num = [&](int pos) {
     auto v = a->get(pos);
     return (v && v->isNumber()) ? v->number() : Number();
   };
+  long walked = 0, credit = 0, cash = 0;
   for (tables::Status st = a->goTop(); st && !a->eof(); st = a->skip(1)) {
-    if (!wantType.empty()) {
+    // The screen is refreshed every so many records.
+    if (++walked % kRefreshEvery == 0) {
+      long done = walked;
+      if (byDays) {
+        auto v = a->get(issued);
+        done = v && v->isDate() ? static_cast<long>(v->date().julian()) - from.julian() : 0;
+      }
+      meter.setValue(done);
+    }
+    if (!wantType.empty() || everything) {
       auto v = a->get(tipo);
-      if (!v || !v->isText() || trimRight(v->text()) != wantType) continue;
+      const std::string stored = v && v->isText() ? trimRight(v->text()) : std::string();
+      if (!wantType.empty() && stored != wantType) continue;
+      if (stored == side_.creditType) ++credit;
+      if (stored == side_.cashType) ++cash;
     }
     ++t.count;
     t.base = t.base + num(base);
     t.vat = t.vat + num(vat);
     t.total = t.total + num(total);
-    (void)pace;
   }
+  if (everything) {
+    kindCounts_[0] = credit;
+    kindCounts_[1] = cash;
+  }
+  meter.setValue(std::max(expected, 1L));
   a->clearScope();
+  return t;
+}
+
+QueryTotals InvoiceQuery::walk(bool select, bool withRange) {
+  QueryTotals t;
+  s_.ui.runWithProgress(kProcessing, kProcessingTitle, [&](ui::Progress& meter) {
+    if (select) this->select(withRange);
+    t = sum(withRange, meter);
+  });
   return t;
 }
 
@@ -263,25 +310,20 @@ void InvoiceQuery::publish(const QueryTotals& t) {
 }
 
 QueryTotals InvoiceQuery::SUMDATFACS() {
-  auto notice = s_.ui.notice(kProcessing);
   const bool withRange = !date("DFECINI").isEmpty() && !date("DFECFIN").isEmpty();
-  select(withRange);
-  publish(sum(withRange, true));
+  publish(walk(true, withRange));
   return totals_;
 }
 
 QueryTotals InvoiceQuery::HACEFILTRO() {
-  auto notice = s_.ui.notice(kProcessing);
-  select(true);
-  publish(sum(true, false));
+  publish(walk(true, true));
   return totals_;
 }
 
 QueryTotals InvoiceQuery::recomputeTotals() {
-  auto notice = s_.ui.notice(kProcessing);
   if (WorkArea* h = headers()) {
     RecordKeeper keep(*h);
-    publish(sum(rangeApplied_, false));
+    publish(walk(false, rangeApplied_));
   }
   return totals_;
 }

@@ -19,7 +19,9 @@
 // FecEmisi limited to the range, or TipoEmVta limited to the kind and the
 // range (purchases: FecEmisi and the kind as a filter), so the listing
 // shows the range in date order. The totals are summed over the same
-// selection.
+// selection, by a walk shown under a progress meter ("Procesando
+// información. Por favor espere....."; the screen is refreshed every 150
+// records).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,9 @@ struct Session;
 }
 namespace orv::tables {
 class WorkArea;
+}
+namespace orv::ui {
+class Progress;
 }
 
 namespace orv::sales {
@@ -103,7 +108,11 @@ class InvoiceQuery {
   bool openTables();
   void declare(const char* name, expr::Value v);
   void select(bool withRange);
-  QueryTotals sum(bool withRange, bool pace);
+  // The walk of the selection summing the totals, under a progress meter
+  // with "Procesando información. Por favor espere....." (select: the
+  // selection made first, inside the meter).
+  QueryTotals walk(bool select, bool withRange);
+  QueryTotals sum(bool withRange, ui::Progress& meter);
   void publish(const QueryTotals& t);
   expr::Date date(const char* name) const;
   std::string scope() const;
@@ -115,6 +124,7 @@ class InvoiceQuery {
   std::string headersAlias_, sumAlias_, partiesAlias_;
   QueryTotals totals_;
   bool rangeApplied_ = false;
+  long kindCounts_[2] = {0, 0};  // credit and cash headers seen by the last walk of everything
 };
 
 // The query of the open query screen (set by the screen), else the

@@ -3,7 +3,9 @@
 // recomputation gives them; an unchanged purchase registered again changes
 // no figure; the old lines and movement are the purchase's own, found by
 // its supplier (another supplier's invoice with the same number stays);
-// the combined discount is set on loading; the detail of a purchase.
+// the combined discount is set on loading; the supplier prices follow the
+// corrected lines (a line deleted, the supplier changed); the detail of a
+// purchase.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,6 +165,39 @@ TEST_F(PurchaseEditTest, CorrectionsLeaveTheBooksAsARecomputationDoes) {
   openEdit("F-100", "PRV002");
   ASSERT_TRUE(edit->GRABACMPMOD().posted);
   EXPECT_EQ(books(), before);
+}
+
+TEST_F(PurchaseEditTest, SupplierPricesFollowTheCorrectedLines) {
+  post("F-0", "PRV001", D(2024, 3, 1), true, {{"P2", "4.00"}});
+  post("F-1", "PRV001", D(2024, 3, 2), true, {{"P1", "10.00"}, {"P2", "5.00"}});
+  auto priceRows = [&] {
+    std::string out;
+    for (const SupplierPrice& p : prices())
+      out += p.provCli + ' ' + p.noParte + ' ' + p.tip + ' ' + p.numero + ' ' + p.costoUni.format(2) + '\n';
+    return out;
+  };
+  ASSERT_EQ(priceRows(), "PRV001 P1 CC F-1 10.00\nPRV001 P2 CC F-1 5.00\n");
+
+  SCOPED_TRACE("línea eliminada: el precio vuelve a la compra anterior");
+  {
+    PurchaseEdit& e = openEdit("F-1", "PRV001");
+    auto lines = e.invoice().buffer().lines();
+    ASSERT_EQ(lines.size(), 2u);
+    ui.pushButton("Si");
+    ASSERT_TRUE(e.invoice().entry().remove(lines[1].recno).removed);
+    ASSERT_TRUE(e.GRABACMPMOD().posted);
+  }
+  EXPECT_EQ(priceRows(), "PRV001 P1 CC F-1 10.00\nPRV001 P2 CC F-0 4.00\n");
+
+  SCOPED_TRACE("otro proveedor: el suyo recibe el precio, el anterior lo pierde");
+  {
+    PurchaseEdit& e = openEdit("F-1", "PRV001");
+    setVar("MCODIGO", Value(std::string("PRV002")));
+    ASSERT_TRUE(e.invoice().BUSCACLAVE());
+    ASSERT_TRUE(e.GRABACMPMOD().posted);
+  }
+  EXPECT_EQ(priceRows(), "PRV001 P2 CC F-0 4.00\nPRV002 P1 CC F-1 10.00\n");
+  expectRecomputationChangesNothing();
 }
 
 TEST_F(PurchaseEditTest, DetailOfACashPurchase) {

@@ -4,14 +4,22 @@
 // whole (header, transactions, supplier prices, payable) or absent, each
 // supplier has one price row per product, the stock rows say what the
 // transactions say, and the payable balances equal a recalculation.
+// Corrections of a posted purchase as real processes: two workstations
+// registering corrections of the same purchase at once (one registers, the
+// other is told and writes nothing), and a correction killed after each
+// write (after the recovery the purchase is the old one or the corrected
+// one, whole, and the recomputations change nothing).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "accounts/logic/account_tables.h"
 #include "accounts/logic/accounts_functions.h"
@@ -21,9 +29,11 @@
 #include "datastore/logic/journal_recovery.h"
 #include "datastore/logic/text_util.h"
 #include "inventory/logic/inventory_functions.h"
+#include "purchasing/logic/purchase_functions.h"
 #include "purchasing/logic/supplier_prices.h"
 #include "inventory/logic/inventory_tables.h"
 #include "inventory/logic/stock_check.h"
+#include "inventory/logic/stock_recompute.h"
 #include "purchase_fixture.h"
 #include "tables/work_area.h"
 #include "test_books.h"
@@ -161,6 +171,54 @@ struct Books {
     EXPECT_EQ(payables(), before);
     return {static_cast<int>(purchases.size()), static_cast<int>(sent.size())};
   }
+  // The unit cost of P1 in purchase `number`, the same in its transaction,
+  // its header's total (P1 × 2 at that cost, class A 16 %, and P2 × 1 at
+  // 30.00, class B 8 %), its payable and, for the supplier's latest
+  // purchase, the supplier's price row; and a stock recomputation that
+  // changes nothing.
+  expr::Number p1CostOf(const std::string& number, bool latest) {
+    expr::Number cost, total;
+    {
+      inventory::StockTables t(s, true);
+      tables::WorkArea& a = t.transactions();
+      for (tables::Status st = a.goTop(); st && !a.eof(); st = a.skip(1))
+        if (datastore::trimRight(accounts::textOf(a, "NUMERO")) == number &&
+            datastore::trimRight(accounts::textOf(a, "NO_PARTE")) == "P1")
+          cost = (accounts::numberOf(a, "COSTO_TOT") / N("2")).round(2);
+    }
+    {
+      inventory::OpenedTable h(s, "ORVTRCMP", "ORVTRCMX", "ChCm", true);
+      tables::WorkArea& a = h.area();
+      for (tables::Status st = a.goTop(); st && !a.eof(); st = a.skip(1))
+        if (datastore::trimRight(accounts::textOf(a, "NUMERO")) == number) total = accounts::numberOf(a, "TOTAL_CMP");
+    }
+    EXPECT_EQ(total, (cost * N("2.32") + N("32.40")).round(2)) << number;
+    expr::Number payable;
+    {
+      accounts::AccountTables t(s, accounts::supplierAccounts(), true);
+      for (const accounts::Movement& m : accounts::readShownMovements(t.movements()))
+        if (datastore::trimRight(m.numero) == number) payable = m.monto;
+    }
+    EXPECT_EQ(payable, total) << number;
+    {
+      inventory::OpenedTable p(s, "ORVPRPRV", "ORVPRPVX", "ChPp", true);
+      tables::WorkArea& a = p.area();
+      int rows = 0;
+      for (tables::Status st = a.goTop(); st && !a.eof(); st = a.skip(1))
+        if (datastore::trimRight(accounts::textOf(a, "NO_PARTE")) == "P1" &&
+            datastore::trimRight(accounts::textOf(a, "NUMERO")) == number) {
+          ++rows;
+          EXPECT_EQ(accounts::numberOf(a, "COSTO_UNI"), cost) << number;
+        }
+      EXPECT_EQ(rows, latest ? 1 : 0) << number;
+    }
+    ws.closeAll();
+    const inventory::RecomputeOutcome r = inventory::recomputeStock(s);
+    EXPECT_TRUE(r.status) << r.status.toString();
+    EXPECT_EQ(r.rowsWritten, 0);
+    EXPECT_EQ(r.transactionsRewritten, 0);
+    return cost;
+  }
   expr::Runtime rt;
   tables::Workspace ws{rt};
   ui::ScriptedUi ui;
@@ -235,6 +293,92 @@ TEST_F(WorkstationsTest, PostingsKilledAfterEachWriteAreWholeAfterRecovery) {
     }
     EXPECT_GE(crashes, 6);
   }
+}
+
+}  // namespace
+}  // namespace orv::purchasing::testing
+
+namespace orv::purchasing::testing {
+namespace {
+
+// Two purchases of PRV001 posted (P1 × 2 at 10.00, P2 × 1 at 30.00); the
+// second is the latest, so the supplier's price rows record it.
+class EditWorkstationsTest : public WorkstationsTest {
+ protected:
+  void SetUp() override {
+    WorkstationsTest::SetUp();
+    for (const char* number : {"F-1", "F-2"}) {
+      openPurchase();
+      header(number, "PRV001", D(2024, 3, 1), true);
+      line("P1", "2", "10.00");
+      line("P2", "1", "30.00");
+      ASSERT_TRUE(invoice->GRABACMP().posted) << (ui.log().empty() ? "" : ui.log().back());
+    }
+    setScreenPurchase(*s, nullptr);
+    invoice.reset();
+    ws.closeAll();
+  }
+  static std::vector<std::string> edit(const fs::path& dir, int terminal, const char* cost,
+                                       const std::string& barrier = {}) {
+    std::vector<std::string> args = {"edit", dir.string(), "TERMINAL.00" + std::to_string(terminal), "F-2", cost};
+    if (!barrier.empty()) args.push_back(barrier);
+    return args;
+  }
+};
+
+TEST_F(EditWorkstationsTest, TwoWorkstationsCorrectingOnePurchase) {
+  const fs::path barrier = dir().string() + "-barrera";
+  fs::create_directories(barrier);
+  Worker a = start(edit(dir(), 1, "12.00", barrier.string()));
+  Worker b = start(edit(dir(), 2, "13.00", barrier.string()));
+  for (int i = 0; i < 6000; ++i) {
+    if (fs::exists(barrier / "loaded-TERMINAL.001") && fs::exists(barrier / "loaded-TERMINAL.002")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ofstream(barrier / "go") << "1";
+  std::string outA, outB;
+  EXPECT_EQ(finish(a, &outA), 0) << outA;
+  EXPECT_EQ(finish(b, &outB), 0) << outB;
+  // One registered, the other was told and wrote nothing.
+  EXPECT_EQ((outA == "ok\n") + (outB == "ok\n"), 1) << outA << outB;
+  EXPECT_EQ((outA == "replaced\n") + (outB == "replaced\n"), 1) << outA << outB;
+  Books books(dir());
+  EXPECT_EQ(books.expectWholeDocuments().first, 2);
+  EXPECT_EQ(books.p1CostOf("F-2", true), N(outA == "ok\n" ? "12.00" : "13.00"));
+  EXPECT_EQ(books.p1CostOf("F-1", false), N("10.00"));
+  EXPECT_EQ(rowOf("P1").qsaldo, N("104"));
+  fs::remove_all(barrier);
+}
+
+TEST_F(EditWorkstationsTest, CorrectionKilledAfterEachWriteIsOldOrNewAfterRecovery) {
+  int crashes = 0;
+  for (int n = 1; n <= 40; ++n) {
+    SCOPED_TRACE("muere tras la escritura " + std::to_string(n));
+    const fs::path run = dir().string() + "-run" + std::to_string(n);
+    accounts::testing::copyInstallation(dir(), run);
+    Worker killed = start(edit(run, 2, "12.00"), {"ORV_CRASH_AFTER_WRITES=" + std::to_string(n),
+                                                  "ORV_CRASH_SITES=posting"});
+    const int rc = finish(killed);
+    EXPECT_TRUE(rc == 0 || rc == datastore::kCrashExitCode) << rc;
+    {
+      Books books(run);
+      datastore::RecoveryReport r = datastore::recoverOpenPostings(books.s);
+      EXPECT_EQ(r.failed, 0);
+      EXPECT_EQ(books.expectWholeDocuments().first, 2);
+      const expr::Number cost = books.p1CostOf("F-2", true);
+      EXPECT_TRUE(cost == N("10.00") || cost == N("12.00")) << cost.format(2);
+      if (rc == 0) {
+        EXPECT_EQ(cost, N("12.00"));
+      }
+      EXPECT_EQ(books.p1CostOf("F-1", false), N("10.00"));
+    }
+    fs::remove_all(run);
+    if (rc != datastore::kCrashExitCode) break;
+    ++crashes;
+  }
+  // The journal, the stock rows, the price rows, the deletions, the appends,
+  // the payable rows, the commit and the journal's removal.
+  EXPECT_GE(crashes, 10);
 }
 
 }  // namespace

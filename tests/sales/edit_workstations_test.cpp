@@ -2,7 +2,7 @@
 // of the same invoice at once (one registers, the other is told and writes
 // nothing), and a correction killed after each write of its posting (after
 // the recovery the books hold the old invoice or the corrected one, whole,
-// with stock rows and balances that agree with the transactions).
+// with stock rows and balances that a recomputation leaves as they are).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 #include "inventory/logic/inventory_functions.h"
 #include "inventory/logic/inventory_tables.h"
 #include "inventory/logic/stock_check.h"
+#include "inventory/logic/stock_recompute.h"
 #include "sales/logic/sales_functions.h"
 #include "sales_fixture.h"
 #include "tables/work_area.h"
@@ -140,6 +141,11 @@ struct Books {
     inventory::StockTables t(s, true);
     const inventory::StockCheckReport check = inventory::checkStock(t.transactions(), t.accumulations());
     EXPECT_TRUE(check.ok()) << (check.differences.empty() ? check.status.toString() : check.differences[0]);
+    ws.closeAll();
+    const inventory::RecomputeOutcome r = inventory::recomputeStock(s);
+    EXPECT_TRUE(r.status) << r.status.toString();
+    EXPECT_EQ(r.rowsWritten, 0);
+    EXPECT_EQ(r.transactionsRewritten, 0);
     const std::string before = accounts();
     EXPECT_TRUE(accounts::ACTUSALDOS(s, accounts::clientAccounts()));
     EXPECT_EQ(accounts(), before);

@@ -23,6 +23,7 @@
 #include "shell/logic/date_helpers.h"
 #include "tables/script_functions.h"
 #include "tables/work_area.h"
+#include "test_books.h"
 
 namespace orv::sales::testing {
 namespace {
@@ -307,6 +308,85 @@ TEST_F(QueryTest, VatBooksSumPerClassRateAndMonth) {
   EXPECT_EQ(rt.vars().get("AVARIMPPYG").array()->size(), 10u);
   ASSERT_TRUE(printVatBook(*s, "CMP", year));
   expectTexts({"Libro de IVA en Compras", "PRV001", "256.50", "41.04", "Abril/2024"});
+}
+
+
+// A workstation's Ui that keeps every figure its progress meters were given.
+struct MeterUi : ui::ScriptedUi {
+  struct Meter : ui::Progress {
+    explicit Meter(MeterUi& u) : ui(u) {}
+    void setTotal(long total) override { ui.totals.push_back(total); }
+    void setValue(long value) override { ui.values.push_back(value); }
+    void setText(const std::string&) override {}
+    MeterUi& ui;
+  };
+  void runWithProgress(const std::string& text, const std::string& title,
+                       const std::function<void(ui::Progress&)>& work) override {
+    ScriptedUi::runWithProgress(text, title, [](ui::Progress&) {});  // logged
+    totals.clear();
+    values.clear();
+    Meter meter(*this);
+    work(meter);
+  }
+  std::vector<long> totals, values;
+};
+
+TEST_F(QueryTest, TheWalkMovesItsMeterEvery150Headers) {
+  // 400 purchase headers (300 "CC", 100 "CE") over January 2024.
+  {
+    inventory::OpenedTable h(*s, "ORVTRCMP", "ORVTRCMX", "WrCm", true);
+    ASSERT_TRUE(h.isOpen());
+    tables::WorkArea& a = h.area();
+    for (int i = 0; i < 400; ++i) {
+      ASSERT_TRUE(a.appendBlank());
+      a.put("NUMERO", Value("C-" + std::to_string(i)));
+      a.put("TIPO", Value(std::string(i % 4 == 3 ? "CE" : "CC")));
+      a.put("PROVEED", Value(std::string("PRV001")));
+      a.put("EMISION", Value(D(2024, 1, 1 + i % 31)));
+      a.put("TOTAL_CMP", Value(N("10.00")));
+    }
+    a.unlockAll();
+    a.commit();
+  }
+  expr::Runtime rt2;
+  tables::Workspace ws2(rt2);
+  MeterUi meterUi;
+  datastore::Session s2(rt2, ws2, meterUi, dir());
+  accounts::testing::selectCompany(s2, "TERMINAL.009");
+  auto q = InvoiceQuery::open(s2, "PROV", true);
+  ASSERT_TRUE(q);
+  EXPECT_TRUE(meterUi.logContains("progress|Procesando datos|Procesando información. Por favor espere....."));
+  // Everything: the table's records; a kind: its headers as the last walk
+  // of everything counted them; a range: its days, walked in date order.
+  struct Case {
+    int kind, firstDay, lastDay;  // days of January; 0: no range
+  } cases[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {1, 1, 31}, {2, 11, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.firstDay));
+    long count = 0, inRange = 0;
+    for (int i = 0; i < 400; ++i) {
+      const int day = 1 + i % 31;
+      if (c.firstDay && (day < c.firstDay || day > c.lastDay)) continue;
+      ++inRange;
+      if (c.kind == 1 || (c.kind == 2) == (i % 4 != 3)) ++count;
+    }
+    const long walked = c.firstDay ? inRange : count;
+    const long total = c.firstDay ? c.lastDay - c.firstDay + 1 : count;
+    rt2.vars().set("DFECINI", Value(c.firstDay ? D(2024, 1, c.firstDay) : expr::Date()));
+    rt2.vars().set("DFECFIN", Value(c.firstDay ? D(2024, 1, c.lastDay) : expr::Date()));
+    q->setKind(c.kind);
+    EXPECT_EQ(q->totals().count, count);
+    ASSERT_EQ(meterUi.totals.size(), 1u);
+    EXPECT_EQ(meterUi.totals[0], total);
+    // Moved every 150 headers walked, up to its end and never back.
+    ASSERT_EQ(meterUi.values.size(), static_cast<std::size_t>(walked / 150 + 1));
+    EXPECT_EQ(meterUi.values.back(), total);
+    for (std::size_t i = 1; i < meterUi.values.size(); ++i) EXPECT_LE(meterUi.values[i - 1], meterUi.values[i]);
+    EXPECT_LE(meterUi.values.front(), total);
+  }
+  q.reset();
+  s2.held.clear();
+  ws2.closeAll();
 }
 
 }  // namespace
