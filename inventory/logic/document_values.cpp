@@ -115,9 +115,7 @@ bool DocumentValues::logical(const char* name) const {
 
 void DocumentValues::declareFieldValues(const WorkArea* table) { fieldValues(table, true, nullptr); }
 
-void DocumentValues::blankFieldValues(const WorkArea* table, const char* except) {
-  fieldValues(table, false, except);
-}
+void DocumentValues::blankFieldValues(const WorkArea* table, const char* except) { fieldValues(table, false, except); }
 
 void DocumentValues::fieldValues(const WorkArea* table, bool declaring, const char* except) {
   if (!table) return;

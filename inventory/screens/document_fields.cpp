@@ -128,8 +128,9 @@ expr::Number valueNumber(datastore::Session& s, const char* name) {
 
 ui::qt::ArrayGrid* stockPanel(QWidget* parent) {
   auto* panel = new ui::qt::ArrayGrid(parent);
-  panel->setColumns({GridColumn::element(QStringLiteral("Bodega"), 0),
-                     GridColumn::element(QStringLiteral("Existencia"), 1).withPicture(QStringLiteral("9,999,999,999.99"))});
+  panel->setColumns(
+      {GridColumn::element(QStringLiteral("Bodega"), 0),
+       GridColumn::element(QStringLiteral("Existencia"), 1).withPicture(QStringLiteral("9,999,999,999.99"))});
   panel->setMinimumWidth(200);
   panel->setFocusPolicy(Qt::NoFocus);
   return panel;

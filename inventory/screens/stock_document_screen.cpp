@@ -15,8 +15,8 @@
 #include "expr/utf8.h"
 #include "inventory/logic/product_lookup.h"
 #include "inventory/logic/stock_document_functions.h"
-#include "inventory/screens/finish_choice_dialog.h"
 #include "inventory/screens/document_fields.h"
+#include "inventory/screens/finish_choice_dialog.h"
 #include "inventory/screens/line_area.h"
 #include "ui/qt/browse_grid.h"
 #include "ui/qt/cell_format.h"
@@ -275,9 +275,7 @@ void StockDocumentScreen::showLine() {
 
 void StockDocumentScreen::showTotals() { showAmounts(s_, {{total_, "NSUMFAC"}}); }
 
-bool StockDocumentScreen::takeLine() {
-  return commitFocusedLineField(this, *lines_);
-}
+bool StockDocumentScreen::takeLine() { return commitFocusedLineField(this, *lines_); }
 
 // --- events ------------------------------------------------------------------
 

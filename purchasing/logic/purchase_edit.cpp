@@ -31,10 +31,10 @@ using expr::Date;
 using expr::Number;
 using expr::Value;
 using inventory::BufferLine;
+using inventory::ExactValues;
 using inventory::fieldDate;
 using inventory::fieldNumber;
 using inventory::fieldText;
-using inventory::ExactValues;
 using tables::WorkArea;
 
 namespace {

@@ -14,6 +14,7 @@
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "expr/utf8.h"
+#include "inventory/screens/document_fields.h"
 #include "inventory/screens/finish_choice_dialog.h"
 #include "inventory/screens/line_area.h"
 #include "purchasing/logic/purchase_edit.h"
@@ -28,6 +29,8 @@
 namespace orv::purchasing {
 
 using expr::Value;
+using inventory::amountLabel;
+using inventory::pictureField;
 using ui::qt::GridColumn;
 using ui::qt::PictureLineEdit;
 
@@ -35,22 +38,6 @@ namespace {
 
 const QString kMoney = QStringLiteral("99,999,999,999.99");
 const char* const kDiscountNames[3] = {"MDESC1", "MDESC2", "MDESC3"};
-
-PictureLineEdit* field(QWidget* parent, const QString& picture) {
-  auto* f = new PictureLineEdit(parent);
-  f->setPicture(picture);
-  return f;
-}
-
-QLabel* amountLabel(QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  l->setMinimumWidth(l->fontMetrics().horizontalAdvance(kMoney) + 8);
-  QFont bold = l->font();
-  bold.setBold(true);
-  l->setFont(bold);
-  return l;
-}
 
 PurchaseEditScreen*& openScreen() {
   static PurchaseEditScreen* screen = nullptr;
@@ -105,20 +92,18 @@ void PurchaseEditScreen::release() {
 
 void PurchaseEditScreen::build() {
   PurchaseInvoice& inv = *invoice_;
-  number_ = field(this, QStringLiteral("@!"));
-  date_ = field(this, QStringLiteral("@K 99-99-9999"));
-  supplier_ = field(this, QStringLiteral("@!"));
+  number_ = pictureField(this, QStringLiteral("@!"));
+  date_ = pictureField(this, QStringLiteral("@K 99-99-9999"));
+  supplier_ = pictureField(this, QStringLiteral("@!"));
   name_ = new ui::qt::ElidedLabel(this);
   nit_ = new QLabel(this);
   payment_ = new QComboBox(this);
   payment_->addItem(QString::fromUtf8(kCreditLabel));
   payment_->addItem(QString::fromUtf8(kCashLabel));
-  days_ = field(this, QStringLiteral("999"));
-  due_ = field(this, QStringLiteral("99-99-9999"));
-  for (auto*& d : discounts_) d = field(this, QStringLiteral("99.99"));
-  observations_ = new QPlainTextEdit(this);
-  observations_->setTabChangesFocus(true);
-  observations_->setFixedHeight(observations_->fontMetrics().lineSpacing() * 3 + 12);
+  days_ = pictureField(this, QStringLiteral("999"));
+  due_ = pictureField(this, QStringLiteral("99-99-9999"));
+  for (auto*& d : discounts_) d = pictureField(this, QStringLiteral("99.99"));
+  observations_ = inventory::observationsBox(this, 3);
   supplier_->installEventFilter(this);
 
   auto* head = new QGroupBox(this);
@@ -148,23 +133,21 @@ void PurchaseEditScreen::build() {
   hg->setColumnStretch(5, 1);
 
   auto* fields = new QWidget(this);
-  product_ = field(fields, QStringLiteral("@!"));
+  product_ = pictureField(fields, QStringLiteral("@!"));
   product_->installEventFilter(this);
-  description_ = field(fields, QStringLiteral("@!"));
-  vat_ = field(fields, QStringLiteral("99.99"));
-  warehouse_ = field(fields, QStringLiteral("9"));
-  quantity_ = field(fields, QStringLiteral("9,999,999.99"));
+  description_ = pictureField(fields, QStringLiteral("@!"));
+  vat_ = pictureField(fields, QStringLiteral("99.99"));
+  warehouse_ = pictureField(fields, QStringLiteral("9"));
+  quantity_ = pictureField(fields, QStringLiteral("9,999,999.99"));
   unit_ = new QLabel(fields);
-  cost_ = field(fields, QStringLiteral("99,999,999,999.99"));
-  auto* fg = new QGridLayout(fields);
-  fg->setContentsMargins(0, 0, 0, 0);
-  const char* captions[] = {"Producto", "Descripción", "IVA", "Bd", "Cantidad", "Unidad", "Costo Unit."};
-  QWidget* widgets[] = {product_, description_, vat_, warehouse_, quantity_, unit_, cost_};
-  for (int i = 0; i < 7; ++i) {
-    fg->addWidget(new QLabel(QString::fromUtf8(captions[i]), fields), 0, i);
-    fg->addWidget(widgets[i], 1, i);
-  }
-  fg->setColumnStretch(1, 1);
+  cost_ = pictureField(fields, QStringLiteral("99,999,999,999.99"));
+  inventory::layOutLineFields(fields, {{"Producto", product_},
+                                       {"Descripción", description_},
+                                       {"IVA", vat_},
+                                       {"Bd", warehouse_},
+                                       {"Cantidad", quantity_},
+                                       {"Unidad", unit_},
+                                       {"Costo Unit.", cost_}});
 
   inventory::LineArea::Setup setup;
   setup.columns = {GridColumn::field(QStringLiteral("CODIGO"), "NO_PARTE"),
@@ -185,31 +168,33 @@ void PurchaseEditScreen::build() {
   net_ = amountLabel(this);
   vatTotal_ = amountLabel(this);
   total_ = amountLabel(this);
-  auto* totals = new QHBoxLayout;
-  totals->addStretch();
-  const std::pair<const char*, QLabel*> shown[] = {
-      {"Descuento:", discountAmount_}, {"Neto:", net_}, {"IVA:", vatTotal_}, {"Total:", total_}};
-  for (const auto& [caption, label] : shown) {
-    totals->addWidget(new QLabel(QString::fromUtf8(caption), this));
-    totals->addWidget(label);
-  }
+  auto* totals = inventory::amountsRow(
+      this, {{"Descuento:", discountAmount_}, {"Neto:", net_}, {"IVA:", vatTotal_}, {"Total:", total_}});
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(head);
   layout->addWidget(lines_, 1);
   layout->addLayout(totals);
 
-  const std::pair<QWidget*, const char*> names[] = {
-      {number_, "MNUMERO"},        {date_, "MEMISION"},         {supplier_, "MCODIGO"},     {payment_, "MTIPO"},
-      {days_, "MDIAS"},            {due_, "MVENCE"},            {discounts_[0], "MDESC1"},  {discounts_[1], "MDESC2"},
-      {discounts_[2], "MDESC3"},   {observations_, "MOBSERVAC"}, {product_, "MNO_PARTE"},   {description_, "MDESCRIP"},
-      {vat_, "MIVA"},              {warehouse_, "MBOD"},        {quantity_, "MCANTIDAD"},   {cost_, "MPRECI_UNI"}};
-  for (const auto& [w, name] : names) w->setObjectName(QString::fromLatin1(name));
+  inventory::nameAfterValues({{number_, "MNUMERO"},
+                              {date_, "MEMISION"},
+                              {supplier_, "MCODIGO"},
+                              {payment_, "MTIPO"},
+                              {days_, "MDIAS"},
+                              {due_, "MVENCE"},
+                              {discounts_[0], "MDESC1"},
+                              {discounts_[1], "MDESC2"},
+                              {discounts_[2], "MDESC3"},
+                              {observations_, "MOBSERVAC"},
+                              {product_, "MNO_PARTE"},
+                              {description_, "MDESCRIP"},
+                              {vat_, "MIVA"},
+                              {warehouse_, "MBOD"},
+                              {quantity_, "MCANTIDAD"},
+                              {cost_, "MPRECI_UNI"}});
 
-  QWidget* order[] = {number_,       date_,         supplier_,     payment_, days_,        due_,  discounts_[0],
-                      discounts_[1], discounts_[2], observations_, product_, description_, vat_,  warehouse_,
-                      quantity_,     cost_};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  inventory::chainTabOrder({number_, date_, supplier_, payment_, days_, due_, discounts_[0], discounts_[1],
+                            discounts_[2], observations_, product_, description_, vat_, warehouse_, quantity_, cost_});
 
   number_->setValidation([this](const Value& v) {
     s_.rt.vars().set("MNUMERO", v);
@@ -246,10 +231,7 @@ void PurchaseEditScreen::build() {
     due_->setValue(s_.rt.vars().get("MVENCE"));
     return true;
   });
-  due_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MVENCE", v);
-    return true;
-  });
+  inventory::keepValue(s_, due_, "MVENCE");
   for (int i = 0; i < 3; ++i) {
     discounts_[i]->setValidation([this, i](const Value& v) {
       s_.rt.vars().set(kDiscountNames[i], v);
@@ -262,14 +244,7 @@ void PurchaseEditScreen::build() {
     // Leaving the third discount opens the line fields (once the focus has moved on).
     QTimer::singleShot(0, lines_, [this] { lines_->openLine(); });
   });
-  connect(observations_, &QPlainTextEdit::textChanged, this, [this] {
-    QString text = observations_->toPlainText();
-    if (text.size() > 240) {
-      text.truncate(240);
-      observations_->setPlainText(text);
-    }
-    s_.rt.vars().set("MOBSERVAC", Value(ui::qt::fromQt(text)));
-  });
+  inventory::keepObservations(s_, observations_, "MOBSERVAC", 240);
 
   product_->setValidation([this](const Value& v) {
     s_.rt.vars().set("MNO_PARTE", v);
@@ -278,26 +253,14 @@ void PurchaseEditScreen::build() {
     return ok;
   });
   connect(product_, &PictureLineEdit::committed, this, [this] { showLine(); });
-  description_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDESCRIP", v);
-    return true;
-  });
-  vat_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MIVA", v);
-    return true;
-  });
+  inventory::keepValue(s_, description_, "MDESCRIP");
+  inventory::keepValue(s_, vat_, "MIVA");
   warehouse_->setValidation([this](const Value& v) {
     s_.rt.vars().set("MBOD", v);
     return edit_->warehouseLeft();
   });
-  quantity_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MCANTIDAD", v);
-    return true;
-  });
-  cost_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MPRECI_UNI", v);
-    return true;
-  });
+  inventory::keepValue(s_, quantity_, "MCANTIDAD");
+  inventory::keepValue(s_, cost_, "MPRECI_UNI");
 
   connect(lines_, &inventory::LineArea::linesChanged, this, &PurchaseEditScreen::showTotals);
   connect(lines_, &inventory::LineArea::finishRequested, this, [this] {
@@ -311,10 +274,7 @@ void PurchaseEditScreen::build() {
 
 void PurchaseEditScreen::showHeader() {
   auto& vars = s_.rt.vars();
-  auto text = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isText() ? ui::qt::toQt(datastore::trimRight(v->text())) : QString();
-  };
+  auto text = [this](const char* name) { return inventory::valueText(s_, name); };
   number_->setValue(vars.get("MNUMERO"), 8);
   date_->setValue(vars.get("MEMISION"));
   supplier_->setValue(vars.get("MCODIGO"), 8);
@@ -327,49 +287,32 @@ void PurchaseEditScreen::showHeader() {
   days_->setEnabled(credit);
   due_->setEnabled(credit);
   for (int i = 0; i < 3; ++i) discounts_[i]->setValue(vars.get(kDiscountNames[i]), 5, 2);
-  const QString obs = text("MOBSERVAC");
-  if (observations_->toPlainText() != obs) observations_->setPlainText(obs);
+  inventory::showObservations(s_, observations_, "MOBSERVAC");
 }
 
 void PurchaseEditScreen::showLine() {
   auto& vars = s_.rt.vars();
-  auto number = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isNumber() ? v->number() : expr::Number();
-  };
+  auto number = [this](const char* name) { return inventory::valueNumber(s_, name); };
   product_->setValue(vars.get("MNO_PARTE"), 20);
   description_->setValue(vars.get("MDESCRIP"), 40);
   vat_->setValue(Value(number("MIVA")), 5, 2);
   warehouse_->setValue(vars.get("MBOD"), 1);
   quantity_->setValue(Value(number("MCANTIDAD")), 12, 2);
-  const Value* unit = vars.find("MUNIDAD");
-  unit_->setText(unit && unit->isText() ? ui::qt::toQt(datastore::trimRight(unit->text())) : QString());
+  unit_->setText(inventory::valueText(s_, "MUNIDAD"));
   cost_->setValue(Value(number("MPRECI_UNI")), 17, 2);
 }
 
 void PurchaseEditScreen::showTotals() {
-  auto& vars = s_.rt.vars();
-  const std::pair<QLabel*, const char*> shown[] = {
-      {discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}};
-  for (const auto& [label, name] : shown) label->setText(ui::qt::formatValue(vars.get(name), kMoney));
+  inventory::showAmounts(
+      s_, {{discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}});
 }
 
-bool PurchaseEditScreen::takeLine() {
-  auto* focused = qobject_cast<PictureLineEdit*>(focusWidget());
-  if (focused && lines_->fields()->isAncestorOf(focused)) return focused->commit();
-  return true;
-}
+bool PurchaseEditScreen::takeLine() { return inventory::commitFocusedLineField(this, *lines_); }
 
 // --- events ------------------------------------------------------------------
 
 void PurchaseEditScreen::lookupField(PictureLineEdit* f, const char* variable, int width) {
-  if (!s_.rt.functions().contains("KBCONTRA")) return;
-  const Value typed = f->value();
-  s_.rt.vars().set(variable, Value(expr::utf8::toUpper(typed.isText() ? typed.text() : std::string())));
-  const Value picked = s_.rt.call("KBCONTRA", {Value(std::string(variable))});
-  if (!picked.isLogical() || !picked.logical()) return;
-  f->setValue(s_.rt.vars().get(variable), width);
-  f->commit();
+  inventory::pickIntoField(s_, f, variable, width);
 }
 
 bool PurchaseEditScreen::eventFilter(QObject* watched, QEvent* event) {

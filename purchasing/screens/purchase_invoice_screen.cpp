@@ -14,8 +14,8 @@
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "expr/utf8.h"
-#include "inventory/screens/finish_choice_dialog.h"
 #include "inventory/screens/document_fields.h"
+#include "inventory/screens/finish_choice_dialog.h"
 #include "inventory/screens/line_area.h"
 #include "purchasing/logic/purchase_functions.h"
 #include "purchasing/logic/purchase_invoice.h"
@@ -28,10 +28,10 @@
 namespace orv::purchasing {
 
 using expr::Value;
-using ui::qt::GridColumn;
-using ui::qt::PictureLineEdit;
 using inventory::amountLabel;
 using inventory::pictureField;
+using ui::qt::GridColumn;
+using ui::qt::PictureLineEdit;
 
 namespace {
 
@@ -134,12 +134,12 @@ void PurchaseInvoiceScreen::build() {
   unit_ = new QLabel(fields);
   cost_ = pictureField(fields, QStringLiteral("99,999,999,999.99"));
   inventory::layOutLineFields(fields, {{"Producto", product_},
-                                      {"Descripción", description_},
-                                      {"IVA", vat_},
-                                      {"Bd", warehouse_},
-                                      {"Cantidad", quantity_},
-                                      {"Unidad", unit_},
-                                      {"Costo Unit.", cost_}});
+                                       {"Descripción", description_},
+                                       {"IVA", vat_},
+                                       {"Bd", warehouse_},
+                                       {"Cantidad", quantity_},
+                                       {"Unidad", unit_},
+                                       {"Costo Unit.", cost_}});
 
   inventory::LineArea::Setup setup;
   setup.columns = {GridColumn::field(QStringLiteral("CODIGO"), "NO_PARTE"),
@@ -168,16 +168,25 @@ void PurchaseInvoiceScreen::build() {
   layout->addWidget(lines_, 1);
   layout->addLayout(totals);
 
-  inventory::nameAfterValues({{number_, "MNUMERO"},      {date_, "MEMISION"},          {supplier_, "MCODIGO"},
-                              {payment_, "MTIPO"},       {days_, "MDIAS"},             {due_, "MVENCE"},
-                              {discounts_[0], "MDESC1"}, {discounts_[1], "MDESC2"},    {discounts_[2], "MDESC3"},
-                              {observations_, "MOBSERVAC"}, {product_, "MNO_PARTE"},   {description_, "MDESCRIP"},
-                              {vat_, "MIVA"},            {warehouse_, "MBOD"},         {quantity_, "MCANTIDAD"},
+  inventory::nameAfterValues({{number_, "MNUMERO"},
+                              {date_, "MEMISION"},
+                              {supplier_, "MCODIGO"},
+                              {payment_, "MTIPO"},
+                              {days_, "MDIAS"},
+                              {due_, "MVENCE"},
+                              {discounts_[0], "MDESC1"},
+                              {discounts_[1], "MDESC2"},
+                              {discounts_[2], "MDESC3"},
+                              {observations_, "MOBSERVAC"},
+                              {product_, "MNO_PARTE"},
+                              {description_, "MDESCRIP"},
+                              {vat_, "MIVA"},
+                              {warehouse_, "MBOD"},
+                              {quantity_, "MCANTIDAD"},
                               {cost_, "MPRECI_UNI"}});
 
   inventory::chainTabOrder({number_, date_, supplier_, payment_, days_, due_, discounts_[0], discounts_[1],
-                            discounts_[2], observations_, product_, description_, vat_, warehouse_, quantity_,
-                            cost_});
+                            discounts_[2], observations_, product_, description_, vat_, warehouse_, quantity_, cost_});
 
   number_->setValidation([this](const Value& v) {
     s_.rt.vars().set("MNUMERO", v);
@@ -286,12 +295,11 @@ void PurchaseInvoiceScreen::showLine() {
 }
 
 void PurchaseInvoiceScreen::showTotals() {
-  inventory::showAmounts(s_, {{discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}});
+  inventory::showAmounts(
+      s_, {{discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}});
 }
 
-bool PurchaseInvoiceScreen::takeLine() {
-  return inventory::commitFocusedLineField(this, *lines_);
-}
+bool PurchaseInvoiceScreen::takeLine() { return inventory::commitFocusedLineField(this, *lines_); }
 
 // --- events ------------------------------------------------------------------
 

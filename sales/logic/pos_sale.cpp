@@ -34,8 +34,8 @@ using datastore::trimRight;
 using expr::Date;
 using expr::Number;
 using expr::Value;
-using inventory::BufferLine;
 using inventory::blanks;
+using inventory::BufferLine;
 using inventory::fieldNumber;
 using inventory::fieldText;
 using inventory::padded;
@@ -116,8 +116,8 @@ std::unique_ptr<PosSale> PosSale::open(datastore::Session& s, bool privateValues
 PosSale::~PosSale() {
   entry_.reset();
   buffer_.reset();
-  inventory::closeDocumentTables(
-      s_, {&paysAlias_, &issuersAlias_, &headersAlias_, &stockAlias_, &productsAlias_, &cashiersAlias_, &clientsAlias_});
+  inventory::closeDocumentTables(s_, {&paysAlias_, &issuersAlias_, &headersAlias_, &stockAlias_, &productsAlias_,
+                                      &cashiersAlias_, &clientsAlias_});
   if (WorkArea* a = s_.ws.find(kPaymentBufferAlias)) s_.ws.close(a->number());
 }
 

@@ -22,8 +22,8 @@ using datastore::trimRight;
 using expr::Date;
 using expr::Number;
 using expr::Value;
-using inventory::BufferLine;
 using inventory::blanks;
+using inventory::BufferLine;
 using inventory::fieldNumber;
 using inventory::fieldText;
 using inventory::padded;
@@ -72,13 +72,13 @@ SalesInvoice::~SalesInvoice() {
 }
 
 bool SalesInvoice::openTables() {
-  return inventory::openDocumentTables(
-      s_, {
-              {"ORVCLNT", "ORVCLNTX", "Clie", "Codigo", "DPTO = \"CLIE\"", &clientsAlias_},
-              {"ORVPROD", "ORVPRODX", "Prod", "Codigo", nullptr, &productsAlias_},
-              {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", nullptr, &stockAlias_},
-              {"ORVTRVTS", "ORVTRVTX", "Vtas", "TipoNumero", nullptr, &headersAlias_},
-          });
+  return inventory::openDocumentTables(s_,
+                                       {
+                                           {"ORVCLNT", "ORVCLNTX", "Clie", "Codigo", "DPTO = \"CLIE\"", &clientsAlias_},
+                                           {"ORVPROD", "ORVPRODX", "Prod", "Codigo", nullptr, &productsAlias_},
+                                           {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", nullptr, &stockAlias_},
+                                           {"ORVTRVTS", "ORVTRVTX", "Vtas", "TipoNumero", nullptr, &headersAlias_},
+                                       });
 }
 
 WorkArea* SalesInvoice::clients() { return s_.ws.find(clientsAlias_); }

@@ -17,6 +17,7 @@
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "expr/utf8.h"
+#include "inventory/screens/document_fields.h"
 #include "inventory/screens/line_area.h"
 #include "numbering/logic/document_sequences.h"
 #include "sales/logic/sales_edit.h"
@@ -32,31 +33,14 @@
 namespace orv::sales {
 
 using expr::Value;
+using inventory::amountLabel;
+using inventory::pictureField;
 using ui::qt::GridColumn;
 using ui::qt::PictureLineEdit;
 
 namespace {
 
 const QString kMoney = QStringLiteral("99,999,999,999.99");
-const QString kStock = QStringLiteral("9,999,999,999.99");
-const char* const kWarehouseNames[10] = {"Bod1", "Bod2", "Bod3", "Bod4", "Bod5",
-                                         "Bod6", "Bod7", "Bod8", "Bod9", "Bod0"};
-
-PictureLineEdit* field(QWidget* parent, const QString& picture) {
-  auto* f = new PictureLineEdit(parent);
-  f->setPicture(picture);
-  return f;
-}
-
-QLabel* amountLabel(QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("99,999,999,999.99")) + 8);
-  QFont bold = l->font();
-  bold.setBold(true);
-  l->setFont(bold);
-  return l;
-}
 
 SalesEditScreen*& openScreen() {
   static SalesEditScreen* screen = nullptr;
@@ -113,23 +97,21 @@ void SalesEditScreen::release() {
 void SalesEditScreen::build() {
   SalesInvoice& inv = *invoice_;
   // Header.
-  number_ = field(this, QStringLiteral("@!"));
-  date_ = field(this, QStringLiteral("@K 99-99-9999"));
-  client_ = field(this, QStringLiteral("@!"));
+  number_ = pictureField(this, QStringLiteral("@!"));
+  date_ = pictureField(this, QStringLiteral("@K 99-99-9999"));
+  client_ = pictureField(this, QStringLiteral("@!"));
   name_ = new ui::qt::ElidedLabel(this);
   nit_ = new QLabel(this);
   address_ = new ui::qt::ElidedLabel(this);
   payment_ = new QComboBox(this);
   payment_->addItem(QString::fromUtf8(kCreditLabel));
   payment_->addItem(QString::fromUtf8(kCashLabel));
-  days_ = field(this, QStringLiteral("999"));
-  due_ = field(this, QStringLiteral("99-99-9999"));
-  discount_ = field(this, QStringLiteral("99.99"));
-  priceList_ = field(this, QStringLiteral("@!"));
+  days_ = pictureField(this, QStringLiteral("999"));
+  due_ = pictureField(this, QStringLiteral("99-99-9999"));
+  discount_ = pictureField(this, QStringLiteral("99.99"));
+  priceList_ = pictureField(this, QStringLiteral("@!"));
   annul_ = new QCheckBox(QStringLiteral("A&nular"), this);
-  observations_ = new QPlainTextEdit(this);
-  observations_->setTabChangesFocus(true);
-  observations_->setFixedHeight(observations_->fontMetrics().lineSpacing() * 3 + 12);
+  observations_ = inventory::observationsBox(this, 3);
   client_->installEventFilter(this);
 
   auto* head = new QGroupBox(this);
@@ -161,24 +143,23 @@ void SalesEditScreen::build() {
 
   // Line fields.
   auto* fields = new QWidget(this);
-  product_ = field(fields, QStringLiteral("@!"));
+  product_ = pictureField(fields, QStringLiteral("@!"));
   product_->installEventFilter(this);
-  description_ = field(fields, QStringLiteral("@!"));
-  vat_ = field(fields, QStringLiteral("99.99"));
-  warehouse_ = field(fields, QStringLiteral("9"));
-  quantity_ = field(fields, QStringLiteral("9,999,999.99"));
+  description_ = pictureField(fields, QStringLiteral("@!"));
+  vat_ = pictureField(fields, QStringLiteral("99.99"));
+  warehouse_ = pictureField(fields, QStringLiteral("9"));
+  quantity_ = pictureField(fields, QStringLiteral("9,999,999.99"));
   unit_ = new QLabel(fields);
-  price_ = field(fields, QStringLiteral("99,999,999,999.99"));
-  lineDiscount_ = field(fields, QStringLiteral("99.99"));
-  auto* fg = new QGridLayout(fields);
-  fg->setContentsMargins(0, 0, 0, 0);
-  const char* captions[] = {"Producto", "Descripción", "IVA", "Bd", "Cantidad", "Unidad", "Precio Unit.", "Dsc %"};
-  QWidget* widgets[] = {product_, description_, vat_, warehouse_, quantity_, unit_, price_, lineDiscount_};
-  for (int i = 0; i < 8; ++i) {
-    fg->addWidget(new QLabel(QString::fromUtf8(captions[i]), fields), 0, i);
-    fg->addWidget(widgets[i], 1, i);
-  }
-  fg->setColumnStretch(1, 1);
+  price_ = pictureField(fields, QStringLiteral("99,999,999,999.99"));
+  lineDiscount_ = pictureField(fields, QStringLiteral("99.99"));
+  inventory::layOutLineFields(fields, {{"Producto", product_},
+                                       {"Descripción", description_},
+                                       {"IVA", vat_},
+                                       {"Bd", warehouse_},
+                                       {"Cantidad", quantity_},
+                                       {"Unidad", unit_},
+                                       {"Precio Unit.", price_},
+                                       {"Dsc %", lineDiscount_}});
 
   inventory::LineArea::Setup setup;
   setup.columns = {GridColumn::field(QStringLiteral("CODIGO"), "NO_PARTE"),
@@ -196,24 +177,14 @@ void SalesEditScreen::build() {
   lines_->showLine = [this] { showLine(); };
   lines_->takeLine = [this] { return takeLine(); };
 
-  stock_ = new ui::qt::ArrayGrid(this);
-  stock_->setColumns({GridColumn::element(QStringLiteral("Bodega"), 0),
-                      GridColumn::element(QStringLiteral("Existencia"), 1).withPicture(kStock)});
-  stock_->setMinimumWidth(200);
-  stock_->setFocusPolicy(Qt::NoFocus);
+  stock_ = inventory::stockPanel(this);
 
   discountAmount_ = amountLabel(this);
   net_ = amountLabel(this);
   vatTotal_ = amountLabel(this);
   total_ = amountLabel(this);
-  auto* totals = new QHBoxLayout;
-  totals->addStretch();
-  const std::pair<const char*, QLabel*> shown[] = {
-      {"Descuento:", discountAmount_}, {"Neto:", net_}, {"IVA:", vatTotal_}, {"Total:", total_}};
-  for (const auto& [caption, label] : shown) {
-    totals->addWidget(new QLabel(QString::fromUtf8(caption), this));
-    totals->addWidget(label);
-  }
+  auto* totals = inventory::amountsRow(
+      this, {{"Descuento:", discountAmount_}, {"Neto:", net_}, {"IVA:", vatTotal_}, {"Total:", total_}});
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(lines_, 1);
@@ -224,18 +195,27 @@ void SalesEditScreen::build() {
   layout->addLayout(totals);
 
   // Named after the values they edit.
-  const std::pair<QWidget*, const char*> names[] = {
-      {number_, "MNUMERO"},     {date_, "MEMISION"},       {client_, "MCODIGO"},   {payment_, "MTIPO"},
-      {days_, "MDIAS"},         {due_, "MVENCE"},          {discount_, "MDSCTO"},  {priceList_, "CPRECIO"},
-      {annul_, "LANULA"},       {observations_, "MOBSERVAC"}, {product_, "MNO_PARTE"}, {description_, "MDESCRIP"},
-      {vat_, "MIVA"},           {warehouse_, "MBOD"},      {quantity_, "MCANTIDAD"}, {price_, "MPRECI_UNI"},
-      {lineDiscount_, "MDSCTITEM"}};
-  for (const auto& [w, name] : names) w->setObjectName(QString::fromLatin1(name));
+  inventory::nameAfterValues({{number_, "MNUMERO"},
+                              {date_, "MEMISION"},
+                              {client_, "MCODIGO"},
+                              {payment_, "MTIPO"},
+                              {days_, "MDIAS"},
+                              {due_, "MVENCE"},
+                              {discount_, "MDSCTO"},
+                              {priceList_, "CPRECIO"},
+                              {annul_, "LANULA"},
+                              {observations_, "MOBSERVAC"},
+                              {product_, "MNO_PARTE"},
+                              {description_, "MDESCRIP"},
+                              {vat_, "MIVA"},
+                              {warehouse_, "MBOD"},
+                              {quantity_, "MCANTIDAD"},
+                              {price_, "MPRECI_UNI"},
+                              {lineDiscount_, "MDSCTITEM"}});
 
   // Keyboard order: the header as the user fills it, then the line fields.
-  QWidget* order[] = {number_, date_, client_, payment_, days_, due_, discount_, priceList_, annul_, observations_,
-                      product_, description_, vat_, warehouse_, quantity_, price_, lineDiscount_};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  inventory::chainTabOrder({number_, date_, client_, payment_, days_, due_, discount_, priceList_, annul_,
+                            observations_, product_, description_, vat_, warehouse_, quantity_, price_, lineDiscount_});
 
   // Header fields: each one leaves its value in its named value and runs its rule.
   date_->setValidation([this](const Value& v) {
@@ -262,10 +242,7 @@ void SalesEditScreen::build() {
     due_->setValue(s_.rt.vars().get("MVENCE"));
     return true;
   });
-  due_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MVENCE", v);
-    return true;
-  });
+  inventory::keepValue(s_, due_, "MVENCE");
   discount_->setValidation([this](const Value& v) {
     s_.rt.vars().set("MDSCTO", v);
     invoice_->discountLeft();
@@ -281,14 +258,7 @@ void SalesEditScreen::build() {
     return invoice_->priceListLeft();
   });
   connect(annul_, &QCheckBox::toggled, this, [this](bool on) { s_.rt.vars().set("LANULA", Value(on)); });
-  connect(observations_, &QPlainTextEdit::textChanged, this, [this] {
-    QString text = observations_->toPlainText();
-    if (text.size() > 240) {
-      text.truncate(240);
-      observations_->setPlainText(text);
-    }
-    s_.rt.vars().set("MOBSERVAC", Value(ui::qt::fromQt(text)));
-  });
+  inventory::keepObservations(s_, observations_, "MOBSERVAC", 240);
 
   // Line fields.
   product_->setValidation([this](const Value& v) {
@@ -298,14 +268,8 @@ void SalesEditScreen::build() {
     return ok;
   });
   connect(product_, &PictureLineEdit::committed, this, [this] { showLine(); });
-  description_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDESCRIP", v);
-    return true;
-  });
-  vat_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MIVA", v);
-    return true;
-  });
+  inventory::keepValue(s_, description_, "MDESCRIP");
+  inventory::keepValue(s_, vat_, "MIVA");
   warehouse_->setValidation([this](const Value& v) {
     s_.rt.vars().set("MBOD", v);
     return edit_->warehouseLeft();
@@ -314,14 +278,8 @@ void SalesEditScreen::build() {
     s_.rt.vars().set("MCANTIDAD", v);
     return invoice_->CHECSTKBOD();
   });
-  price_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MPRECI_UNI", v);
-    return true;
-  });
-  lineDiscount_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDSCTITEM", v);
-    return true;
-  });
+  inventory::keepValue(s_, price_, "MPRECI_UNI");
+  inventory::keepValue(s_, lineDiscount_, "MDSCTITEM");
 
   connect(lines_, &inventory::LineArea::linesChanged, this, &SalesEditScreen::showTotals);
   connect(lines_, &inventory::LineArea::finishRequested, this, [this] {
@@ -335,10 +293,7 @@ void SalesEditScreen::build() {
 
 void SalesEditScreen::showHeader() {
   auto& vars = s_.rt.vars();
-  auto text = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isText() ? ui::qt::toQt(datastore::trimRight(v->text())) : QString();
-  };
+  auto text = [this](const char* name) { return inventory::valueText(s_, name); };
   number_->setValue(vars.get("MNUMERO"), 8);
   date_->setValue(vars.get("MEMISION"));
   client_->setValue(vars.get("MCODIGO"), 8);
@@ -357,59 +312,38 @@ void SalesEditScreen::showHeader() {
   discount_->setValue(vars.get("MDSCTO"), 5, 2);
   priceList_->setValue(Value(datastore::padRight(ui::qt::fromQt(text("CPRECIO")), 1)), 1);
   annul_->setChecked(vars.get("LANULA").isLogical() && vars.get("LANULA").logical());
-  const QString obs = text("MOBSERVAC");
-  if (observations_->toPlainText() != obs) observations_->setPlainText(obs);
+  inventory::showObservations(s_, observations_, "MOBSERVAC");
 }
 
 void SalesEditScreen::showLine() {
   auto& vars = s_.rt.vars();
-  auto number = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isNumber() ? v->number() : expr::Number();
-  };
+  auto number = [this](const char* name) { return inventory::valueNumber(s_, name); };
   product_->setValue(vars.get("MNO_PARTE"), 20);
   description_->setValue(vars.get("MDESCRIP"), 40);
   vat_->setValue(Value(number("MIVA")), 5, 2);
   warehouse_->setValue(vars.get("MBOD"), 1);
   quantity_->setValue(Value(number("MCANTIDAD")), 12, 2);
-  const Value* unit = vars.find("MUNIDAD");
-  unit_->setText(unit && unit->isText() ? ui::qt::toQt(datastore::trimRight(unit->text())) : QString());
+  unit_->setText(inventory::valueText(s_, "MUNIDAD"));
   price_->setValue(Value(number("MPRECI_UNI")), 17, 2);
   lineDiscount_->setValue(Value(number("MDSCTITEM")), 5, 2);
-  std::vector<ui::qt::ValueRow> rows;
-  const std::array<expr::Number, 10> stock = invoice_->stockPanel();
-  for (std::size_t i = 0; i < stock.size(); ++i)
-    rows.push_back({Value(std::string(kWarehouseNames[i])), Value(stock[i])});
-  stock_->setRows(std::move(rows));
-  stock_->refresh();
+  inventory::showStockPanel(stock_, invoice_->stockPanel());
 }
 
 void SalesEditScreen::showTotals() {
-  auto& vars = s_.rt.vars();
-  const std::pair<QLabel*, const char*> shown[] = {
-      {discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}};
-  for (const auto& [label, name] : shown) label->setText(ui::qt::formatValue(vars.get(name), kMoney));
+  inventory::showAmounts(
+      s_, {{discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}});
 }
 
 bool SalesEditScreen::takeLine() {
   // The fields left earlier committed themselves; the one being typed in
   // (a save by its accelerator key) is committed now.
-  auto* focused = qobject_cast<PictureLineEdit*>(focusWidget());
-  if (focused && lines_->fields()->isAncestorOf(focused)) return focused->commit();
-  return true;
+  return inventory::commitFocusedLineField(this, *lines_);
 }
 
 // --- events ------------------------------------------------------------------
 
 bool SalesEditScreen::lookupField(PictureLineEdit* f, const char* variable) {
-  if (!s_.rt.functions().contains("KBCONTRA")) return false;
-  const Value typed = f->value();
-  s_.rt.vars().set(variable, Value(expr::utf8::toUpper(typed.isText() ? typed.text() : std::string())));
-  const Value picked = s_.rt.call("KBCONTRA", {Value(std::string(variable))});
-  if (!picked.isLogical() || !picked.logical()) return false;
-  f->setValue(s_.rt.vars().get(variable), f == product_ ? 20 : 8);
-  f->commit();
-  return true;
+  return inventory::pickIntoField(s_, f, variable, f == product_ ? 20 : 8);
 }
 
 bool SalesEditScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -31,10 +31,10 @@
 namespace orv::sales {
 
 using expr::Value;
-using ui::qt::GridColumn;
-using ui::qt::PictureLineEdit;
 using inventory::amountLabel;
 using inventory::pictureField;
+using ui::qt::GridColumn;
+using ui::qt::PictureLineEdit;
 
 namespace {
 
@@ -142,13 +142,13 @@ void SalesInvoiceScreen::build() {
   price_ = pictureField(fields, QStringLiteral("99,999,999,999.99"));
   lineDiscount_ = pictureField(fields, QStringLiteral("99.99"));
   inventory::layOutLineFields(fields, {{"Producto", product_},
-                                      {"Descripción", description_},
-                                      {"IVA", vat_},
-                                      {"Bd", warehouse_},
-                                      {"Cantidad", quantity_},
-                                      {"Unidad", unit_},
-                                      {"Precio Unit.", price_},
-                                      {"Dsc %", lineDiscount_}});
+                                       {"Descripción", description_},
+                                       {"IVA", vat_},
+                                       {"Bd", warehouse_},
+                                       {"Cantidad", quantity_},
+                                       {"Unidad", unit_},
+                                       {"Precio Unit.", price_},
+                                       {"Dsc %", lineDiscount_}});
 
   inventory::LineArea::Setup setup;
   setup.columns = {GridColumn::field(QStringLiteral("CODIGO"), "NO_PARTE"),
@@ -184,17 +184,27 @@ void SalesInvoiceScreen::build() {
   layout->addLayout(totals);
 
   // Named after the values they edit.
-  inventory::nameAfterValues({{number_, "MNUMERO"},     {date_, "MEMISION"},       {client_, "MCODIGO"},
-                              {payment_, "MTIPO"},      {days_, "MDIAS"},          {due_, "MVENCE"},
-                              {discount_, "MDSCTO"},    {priceList_, "CPRECIO"},   {annul_, "LANULA"},
-                              {observations_, "MOBSERVAC"}, {product_, "MNO_PARTE"}, {description_, "MDESCRIP"},
-                              {vat_, "MIVA"},           {warehouse_, "MBOD"},      {quantity_, "MCANTIDAD"},
-                              {price_, "MPRECI_UNI"},   {lineDiscount_, "MDSCTITEM"}});
+  inventory::nameAfterValues({{number_, "MNUMERO"},
+                              {date_, "MEMISION"},
+                              {client_, "MCODIGO"},
+                              {payment_, "MTIPO"},
+                              {days_, "MDIAS"},
+                              {due_, "MVENCE"},
+                              {discount_, "MDSCTO"},
+                              {priceList_, "CPRECIO"},
+                              {annul_, "LANULA"},
+                              {observations_, "MOBSERVAC"},
+                              {product_, "MNO_PARTE"},
+                              {description_, "MDESCRIP"},
+                              {vat_, "MIVA"},
+                              {warehouse_, "MBOD"},
+                              {quantity_, "MCANTIDAD"},
+                              {price_, "MPRECI_UNI"},
+                              {lineDiscount_, "MDSCTITEM"}});
 
   // Keyboard order: the header as the user fills it, then the line fields.
   inventory::chainTabOrder({number_, date_, client_, payment_, days_, due_, discount_, priceList_, annul_,
-                            observations_, product_, description_, vat_, warehouse_, quantity_, price_,
-                            lineDiscount_});
+                            observations_, product_, description_, vat_, warehouse_, quantity_, price_, lineDiscount_});
 
   // Header fields: each one leaves its value in its named value and runs its rule.
   number_->setValidation([this](const Value& v) {
@@ -315,7 +325,8 @@ void SalesInvoiceScreen::showLine() {
 }
 
 void SalesInvoiceScreen::showTotals() {
-  inventory::showAmounts(s_, {{discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}});
+  inventory::showAmounts(
+      s_, {{discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}});
 }
 
 bool SalesInvoiceScreen::takeLine() {
