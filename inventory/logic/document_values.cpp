@@ -2,6 +2,7 @@
 #include "inventory/logic/document_values.h"
 
 #include "accounts/logic/account_tables.h"
+#include "accounts/logic/movement.h"
 #include "datastore/logic/area_keeper.h"
 #include "datastore/logic/open_table.h"
 #include "datastore/logic/session.h"
@@ -161,6 +162,20 @@ void ExactValues::set(const char* name, Value v) const { s.rt.vars().set(name, s
 
 void ExactValues::settleDueDate(bool onCredit, const Date& issued) const {
   settle(s, onCredit, issued, date("MVENCE"), number("MDIAS"));
+}
+
+std::uint32_t documentMovement(WorkArea* movi, const std::string& code, const std::string& number,
+                               const std::string& tip) {
+  if (!movi) return 0;
+  const std::string key = accounts::codeKey(code) + accounts::numberKey(number);
+  auto hit = movi->seek(Value(key));
+  for (tables::Status st = tables::Status::ok(); hit && *hit && st && !movi->eof(); st = movi->skip(1)) {
+    if (accounts::codeKey(fieldText(*movi, "CODIGO")) + accounts::numberKey(fieldText(*movi, "NUMERO")) != key) break;
+    if (datastore::trimRight(fieldText(*movi, "TIP")) == tip &&
+        datastore::trimBoth(fieldText(*movi, "COMPROBA")) == tip + datastore::trimBoth(number))
+      return movi->recno();
+  }
+  return 0;
 }
 
 // --- tables --------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -94,6 +95,13 @@ struct ExactValues {
   // As DocumentValues::settleDueDate.
   void settleDueDate(bool onCredit, const expr::Date& issued) const;
 };
+
+// The movement a posted document of type `tip` ("FC", "CC") and number
+// `number` left for `code` in the account movements `movi` (seek by code
+// and number, COMPROBA = tip + number): its record number, 0 when there is
+// none (or no area).
+std::uint32_t documentMovement(tables::WorkArea* movi, const std::string& code, const std::string& number,
+                               const std::string& tip);
 
 // One table a document opens: the path and index named values, the alias
 // prefix, the order tag, an optional filter, and where the fresh alias goes.

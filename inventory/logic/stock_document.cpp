@@ -325,22 +325,9 @@ void StockDocument::totals(const std::vector<BufferLine>& lines) {
 
 void StockDocument::recomputeTotals() { entry_->refreshTotals(); }
 
-bool StockDocument::saveLine(bool modifying) {
-  std::uint32_t replacing = 0;
-  if (modifying) {
-    std::optional<BufferLine> current = buffer_->current();
-    if (!current) return false;
-    replacing = current->recno;
-  }
-  return entry_->store(replacing).saved;
-}
+bool StockDocument::saveLine(bool modifying) { return entry_->storeCurrent(modifying); }
 
-bool StockDocument::loadCurrentLine() {
-  std::optional<BufferLine> current = buffer_->current();
-  if (!current) return false;
-  loadLine(*current);
-  return true;
-}
+bool StockDocument::loadCurrentLine() { return entry_->loadCurrent(); }
 
 // --- posting -------------------------------------------------------------------
 

@@ -303,19 +303,7 @@ PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
     std::uint32_t oldMovement = 0;
     if (storedType_ == "CC") {
       oldMovementFound = false;
-      if (WorkArea* movi = account->movements()) {
-        const std::string key = accounts::codeKey(storedSupplier_) + accounts::numberKey(number_);
-        auto hit = movi->seek(Value(key));
-        for (tables::Status st = tables::Status::ok(); hit && *hit && st && !movi->eof(); st = movi->skip(1)) {
-          if (accounts::codeKey(fieldText(*movi, "CODIGO")) + accounts::numberKey(fieldText(*movi, "NUMERO")) != key)
-            break;
-          if (trimRight(fieldText(*movi, "TIP")) == "CC" &&
-              trimBoth(fieldText(*movi, "COMPROBA")) == "CC" + trimBoth(number_)) {
-            oldMovement = movi->recno();
-            break;
-          }
-        }
-      }
+      oldMovement = inventory::documentMovement(account->movements(), storedSupplier_, number_, "CC");
     }
     std::vector<std::string> codes;
     if (oldMovement) codes.push_back(accounts::codeKey(storedSupplier_));

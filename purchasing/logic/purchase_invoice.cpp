@@ -338,22 +338,9 @@ void PurchaseInvoice::totals(const std::vector<BufferLine>& lines) {
 
 void PurchaseInvoice::recomputeTotals() { entry_->refreshTotals(); }
 
-bool PurchaseInvoice::GRABAITEM(bool modifying) {
-  std::uint32_t replacing = 0;
-  if (modifying) {
-    std::optional<BufferLine> current = buffer_->current();
-    if (!current) return false;
-    replacing = current->recno;
-  }
-  return entry_->store(replacing).saved;
-}
+bool PurchaseInvoice::GRABAITEM(bool modifying) { return entry_->storeCurrent(modifying); }
 
-bool PurchaseInvoice::MODIFITEM() {
-  std::optional<BufferLine> current = buffer_->current();
-  if (!current) return false;
-  loadLine(*current);
-  return true;
-}
+bool PurchaseInvoice::MODIFITEM() { return entry_->loadCurrent(); }
 
 // --- reset ---------------------------------------------------------------------
 

@@ -445,22 +445,9 @@ void PosSale::totals(const std::vector<BufferLine>& lines) {
 
 void PosSale::recomputeTotals() { entry_->refreshTotals(); }
 
-bool PosSale::GRABAITEMPOS(bool modifying) {
-  std::uint32_t replacing = 0;
-  if (modifying) {
-    std::optional<BufferLine> current = buffer_->current();
-    if (!current) return false;
-    replacing = current->recno;
-  }
-  return entry_->store(replacing).saved;
-}
+bool PosSale::GRABAITEMPOS(bool modifying) { return entry_->storeCurrent(modifying); }
 
-bool PosSale::MODIITEMPOS() {
-  std::optional<BufferLine> current = buffer_->current();
-  if (!current) return false;
-  loadLine(*current);
-  return true;
-}
+bool PosSale::MODIITEMPOS() { return entry_->loadCurrent(); }
 
 bool PosSale::printLine() {
   const numbering::PosSettings settings = numbering::readPosSettings(s_.rt);

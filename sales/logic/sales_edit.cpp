@@ -344,19 +344,7 @@ EditOutcome SalesEdit::GRABAVTAMOD() {
     std::uint32_t oldMovement = 0;
     if (storedType_ == "FC") {
       oldMovementFound = false;
-      if (WorkArea* movi = account->movements()) {
-        const std::string key = accounts::codeKey(storedClient_) + accounts::numberKey(number_);
-        auto hit = movi->seek(Value(key));
-        for (tables::Status st = tables::Status::ok(); hit && *hit && st && !movi->eof(); st = movi->skip(1)) {
-          if (accounts::codeKey(fieldText(*movi, "CODIGO")) + accounts::numberKey(fieldText(*movi, "NUMERO")) != key)
-            break;
-          if (trimRight(fieldText(*movi, "TIP")) == "FC" &&
-              trimBoth(fieldText(*movi, "COMPROBA")) == "FC" + trimBoth(number_)) {
-            oldMovement = movi->recno();
-            break;
-          }
-        }
-      }
+      oldMovement = inventory::documentMovement(account->movements(), storedClient_, number_, "FC");
     }
     // The accumulator rows in code order.
     std::vector<std::string> codes;

@@ -430,22 +430,9 @@ void SalesInvoice::totals(const std::vector<BufferLine>& lines) {
 
 void SalesInvoice::recomputeTotals() { entry_->refreshTotals(); }
 
-bool SalesInvoice::GRABAITEMV(bool modifying) {
-  std::uint32_t replacing = 0;
-  if (modifying) {
-    std::optional<BufferLine> current = buffer_->current();
-    if (!current) return false;
-    replacing = current->recno;
-  }
-  return entry_->store(replacing).saved;
-}
+bool SalesInvoice::GRABAITEMV(bool modifying) { return entry_->storeCurrent(modifying); }
 
-bool SalesInvoice::MODIFITEMV() {
-  std::optional<BufferLine> current = buffer_->current();
-  if (!current) return false;
-  loadLine(*current);
-  return true;
-}
+bool SalesInvoice::MODIFITEMV() { return entry_->loadCurrent(); }
 
 // --- reset ---------------------------------------------------------------------
 
