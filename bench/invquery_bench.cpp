@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_books.h"
 #include "accounts/logic/accounts_functions.h"
 #include "datastore/logic/open_table.h"
 #include "datastore/logic/path_variables.h"
@@ -44,8 +45,8 @@
 #include "ui/scripted_ui.h"
 
 using namespace orv;
+using namespace orv::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using expr::Number;
 using expr::Value;
 
@@ -56,58 +57,10 @@ constexpr int kClients = 200;
 constexpr int kLines = 50;
 constexpr int kInvoices = 10;
 
-double seconds(const Clock::time_point& from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-void fail(const std::string& what) {
-  std::fprintf(stderr, "invquery_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-void check(const tables::Status& st, const char* what) {
-  if (!st) fail(std::string(what) + ": " + st.toString());
-}
-
-std::string code(const char* prefix, int i, int width) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%s%0*d", prefix, width, i);
-  return b;
-}
-
-std::string number8(long n) { return code("", static_cast<int>(n), 8); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-tables::WorkArea& openExclusive(datastore::Session& s, const char* alias, const char* var, const char* indexVar) {
-  auto a = datastore::openTable(s, {alias, s.rt.vars().get(var).text(), true, {s.rt.vars().get(indexVar).text()}, false});
-  if (!a) fail(std::string(var) + ": " + a.status().toString());
-  return **a;
-}
-
-tables::WorkArea& openShared(datastore::Session& s, const char* alias, const char* var, const char* indexVar) {
-  auto a = datastore::openTable(s, {alias, s.rt.vars().get(var).text(), false, {s.rt.vars().get(indexVar).text()}, false});
-  if (!a) fail(std::string(var) + ": " + a.status().toString());
-  return **a;
-}
-
 // One company folder with its sequences, products, clients and books.
 void makeBooks(datastore::Session& s, const std::string& folder, long transactions, long movements) {
-  fs::create_directories(s.programDir / folder / "BENCH.001");
-  s.rt.vars().declarePublic("G_CAMINO", Value(folder + "\\"));
-  s.rt.vars().declarePublic("USERTERMIN", Value(std::string("BENCH.001\\")));
-  datastore::PUBLIBASES(s);
-  ui::SilentProgress q;
-  if (!datastore::INIBASES(s, q).completed || !datastore::INDEXBASES(s, q).completed) fail("tablas de la empresa");
+  startBooks(s, folder);
   std::mt19937 rng(7);
-  {
-    tables::WorkArea& seq = openExclusive(s, "NuDc", "ORVNUDOC", "ORVNUDOX");
-    auto copied = seq.appendFrom((s.programDir / "OrvNuDoc.dbf").string());
-    if (!copied) fail(copied.status().toString());
-    check(seq.commit(), "consecutivos");
-    s.ws.closeAll();
-  }
   {
     tables::WorkArea& prod = openExclusive(s, "Prod", "ORVPROD", "ORVPRODX");
     tables::WorkArea& acum = openExclusive(s, "Acum", "ORVACINV", "ORVACIX1");
@@ -220,13 +173,6 @@ void makeBooks(datastore::Session& s, const std::string& folder, long transactio
   s.ws.closeAll();
 }
 
-
-void selectBooks(datastore::Session& s, const std::string& folder) {
-  s.ws.closeAll();
-  s.rt.vars().set("G_CAMINO", Value(folder + "\\"));
-  datastore::PUBLIBASES(s);
-}
-
 // A 50-line credit invoice of client 1, posted by GRABAVTA; its number.
 std::string postInvoice(datastore::Session& s, std::mt19937& rng) {
   auto inv = sales::SalesInvoice::open(s, false);
@@ -319,15 +265,9 @@ double bareCorrection(datastore::Session& s, const std::string& numero) {
 int main(int argc, char** argv) {
   const long transactions = argc > 1 ? std::atol(argv[1]) : 100000;
   const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "orv-invquery-bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-
-  expr::Runtime rt;
-  tables::Workspace ws(rt);
-  ui::ScriptedUi ui;
-  datastore::Session s(rt, ws, ui, dir);
-  if (tables::Status st = datastore::initializeProgramDirectory(s); !st) fail(st.toString());
-  inventory::registerInventoryRebuilds(s);
+  setName("invquery_bench");
+  Program program(dir);
+  datastore::Session& s = program.s;
   accounts::registerAccountRebuilds(s);
 
   auto t = Clock::now();
@@ -438,11 +378,9 @@ int main(int argc, char** argv) {
     e.reset();
     bare.push_back(bareCorrection(s, numero));
   }
-  std::printf("  corrección de una factura de %d líneas (carga y GRABAVTAMOD): %.4f s, escrituras sin diario %.4f s, "
-              "razón %.2f\n",
-              kLines, median(edit), median(bare), median(edit) / median(bare));
-  ws.closeAll();
-  s.held.clear();
-  fs::remove_all(dir);
+  std::printf(
+      "  corrección de una factura de %d líneas (carga y GRABAVTAMOD): %.4f s, escrituras sin diario %.4f s, "
+      "razón %.2f\n",
+      kLines, median(edit), median(bare), median(edit) / median(bare));
   return 0;
 }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_books.h"
 #include "datastore/logic/open_table.h"
 #include "datastore/logic/path_variables.h"
 #include "datastore/logic/program_setup.h"
@@ -42,8 +43,8 @@
 #include "ui/scripted_ui.h"
 
 using namespace orv;
+using namespace orv::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using expr::Number;
 using expr::Value;
 
@@ -53,56 +54,14 @@ constexpr int kLines = 20;
 constexpr int kSales = 30;
 constexpr int kScans = 400;
 
-double seconds(const Clock::time_point& from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-void fail(const std::string& what) {
-  std::fprintf(stderr, "pos_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-void check(const tables::Status& st, const char* what) {
-  if (!st) fail(std::string(what) + ": " + st.toString());
-}
-
-std::string code(const char* prefix, long i, int width) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%s%0*ld", prefix, width, i);
-  return b;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-tables::WorkArea& openTable(datastore::Session& s, const char* alias, const char* var, const char* indexVar,
-                            bool exclusive) {
-  auto a = datastore::openTable(
-      s, {alias, s.rt.vars().get(var).text(), exclusive, {s.rt.vars().get(indexVar).text()}, false});
-  if (!a) fail(std::string(var) + ": " + a.status().toString());
-  return **a;
-}
-
 std::string barcode(long i) { return code("77", i, 11); }
 
 void makeBooks(datastore::Session& s, const std::string& folder, long products, long transactions) {
-  fs::create_directories(s.programDir / folder / "BENCH.001");
-  s.rt.vars().declarePublic("G_CAMINO", Value(folder + "\\"));
-  s.rt.vars().declarePublic("USERTERMIN", Value(std::string("BENCH.001\\")));
-  datastore::PUBLIBASES(s);
-  ui::SilentProgress q;
-  if (!datastore::INIBASES(s, q).completed || !datastore::INDEXBASES(s, q).completed) fail("tablas de la empresa");
+  startBooks(s, folder);
   std::mt19937 rng(7);
   {
-    tables::WorkArea& seq = openTable(s, "NuDc", "ORVNUDOC", "ORVNUDOX", true);
-    auto copied = seq.appendFrom((s.programDir / "OrvNuDoc.dbf").string());
-    if (!copied) fail(copied.status().toString());
-    check(seq.commit(), "consecutivos");
-    s.ws.closeAll();
-  }
-  {
-    tables::WorkArea& prod = openTable(s, "Prod", "ORVPROD", "ORVPRODX", true);
-    tables::WorkArea& acum = openTable(s, "Acum", "ORVACINV", "ORVACIX1", true);
+    tables::WorkArea& prod = bench::openTable(s, "Prod", "ORVPROD", "ORVPRODX", true);
+    tables::WorkArea& acum = bench::openTable(s, "Acum", "ORVACINV", "ORVACIX1", true);
     const char* classes[] = {"A", "B"};
     for (long i = 1; i <= products; ++i) {
       check(prod.appendBlank(), "producto");
@@ -127,7 +86,7 @@ void makeBooks(datastore::Session& s, const std::string& folder, long products, 
     check(acum.commit(), "existencias");
   }
   {
-    tables::WorkArea& tr = openTable(s, "Tran", "ORVTRINV", "ORVTRINX", true);
+    tables::WorkArea& tr = bench::openTable(s, "Tran", "ORVTRINV", "ORVTRINX", true);
     const expr::Date day0 = *expr::Date::fromYmd(2025, 1, 1);
     for (long m = 0; m < transactions; ++m) {
       check(tr.appendBlank(), "transacción");
@@ -144,7 +103,7 @@ void makeBooks(datastore::Session& s, const std::string& folder, long products, 
     check(tr.commit(), "transacciones");
   }
   {
-    tables::WorkArea& cli = openTable(s, "Clie", "ORVCLNT", "ORVCLNTX", true);
+    tables::WorkArea& cli = bench::openTable(s, "Clie", "ORVCLNT", "ORVCLNTX", true);
     check(cli.appendBlank(), "cajero");
     cli.put("DPTO", Value(std::string("CAJA")));
     cli.put("CODIGO", Value(std::string("CAJ01")));
@@ -152,7 +111,7 @@ void makeBooks(datastore::Session& s, const std::string& folder, long products, 
     check(cli.commit(), "cajero");
   }
   {
-    tables::WorkArea& issuers = openTable(s, "Emis", "ORVEMISR", "ORVEMISX", false);
+    tables::WorkArea& issuers = bench::openTable(s, "Emis", "ORVEMISR", "ORVEMISX", false);
     check(issuers.goTop(), "emisores");
     if (issuers.eof()) {
       check(issuers.appendBlank(), "emisor");
@@ -162,12 +121,6 @@ void makeBooks(datastore::Session& s, const std::string& folder, long products, 
     }
   }
   s.ws.closeAll();
-}
-
-void selectBooks(datastore::Session& s, const std::string& folder) {
-  s.ws.closeAll();
-  s.rt.vars().set("G_CAMINO", Value(folder + "\\"));
-  datastore::PUBLIBASES(s);
 }
 
 // The sale's lines, scanned by barcode.
@@ -194,11 +147,11 @@ class BareWrites {
   BareWrites(datastore::Session& s, long products)
       : s_(s),
         products_(products),
-        vts_(openTable(s, "BVts", "ORVTRVTS", "ORVTRVTX", false)),
-        tr_(openTable(s, "BTrn", "ORVTRINV", "ORVTRINX", false)),
-        acum_(openTable(s, "BAcu", "ORVACINV", "ORVACIX1", false)),
-        pg_(openTable(s, "BPgo", "ORVFRMPG", "ORVFRMPX", false)),
-        seq_(openTable(s, "BSeq", "ORVNUDOC", "ORVNUDOX", false)),
+        vts_(bench::openTable(s, "BVts", "ORVTRVTS", "ORVTRVTX", false)),
+        tr_(bench::openTable(s, "BTrn", "ORVTRINV", "ORVTRINX", false)),
+        acum_(bench::openTable(s, "BAcu", "ORVACINV", "ORVACIX1", false)),
+        pg_(bench::openTable(s, "BPgo", "ORVFRMPG", "ORVFRMPX", false)),
+        seq_(bench::openTable(s, "BSeq", "ORVNUDOC", "ORVNUDOX", false)),
         fields_((check(acum_.setOrder("AcNoParte"), "orden"), acum_)) {}
   ~BareWrites() {
     for (tables::WorkArea* a : {&vts_, &tr_, &acum_, &pg_, &seq_}) s_.ws.close(a->number());
@@ -291,7 +244,7 @@ ScanTimes scans(datastore::Session& s, long products) {
   auto& vars = s.rt.vars();
   vars.set("MCODIGO", Value(std::string("CAJ01")));
   if (!pos->cashierLeft()) fail("cajero");
-  tables::WorkArea& bareProducts = openTable(s, "BPro", "ORVPROD", "ORVPRODX", false);
+  tables::WorkArea& bareProducts = bench::openTable(s, "BPro", "ORVPROD", "ORVPRODX", false);
   check(bareProducts.setOrder("CodBarras"), "orden");
   std::mt19937 rng(11);
   std::vector<double> lookup, seek, line, bareLine;
@@ -341,19 +294,13 @@ int main(int argc, char** argv) {
   const long largeTransactions = argc > 1 ? std::atol(argv[1]) : 100000;
   const long products = argc > 2 ? std::atol(argv[2]) : 100000;
   const fs::path dir = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / "orv-pos-bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-
-  expr::Runtime rt;
-  tables::Workspace ws(rt);
-  ui::ScriptedUi ui;
-  datastore::Session s(rt, ws, ui, dir);
-  if (tables::Status st = datastore::initializeProgramDirectory(s); !st) fail(st.toString());
-  inventory::registerInventoryRebuilds(s);
+  setName("pos_bench");
+  Program program(dir);
+  datastore::Session& s = program.s;
   numbering::PosSettings settings;
   settings.printer = "archivo:recibos.txt";
   settings.printSales = false;
-  numbering::applyPosSettings(rt, settings);
+  numbering::applyPosSettings(program.rt, settings);
 
   struct Size {
     const char* folder;
@@ -378,11 +325,9 @@ int main(int argc, char** argv) {
   std::printf("por artículo leído (%ld productos): búsqueda por código de barras %.3f ms vs búsqueda sola en el "
               "índice %.3f ms, razón %.2f\n",
               products, sc.lookup * 1000, sc.bareSeek * 1000, sc.bareSeek > 0 ? sc.lookup / sc.bareSeek : 0);
-  std::printf("por artículo leído: línea completa (búsqueda, precio, grabación, totales de hasta %d líneas) %.3f ms vs "
-              "búsqueda y una línea agregada %.3f ms, razón %.2f\n",
-              kLines, sc.line * 1000, sc.bareLine * 1000, sc.bareLine > 0 ? sc.line / sc.bareLine : 0);
-  ws.closeAll();
-  s.held.clear();
-  fs::remove_all(dir);
+  std::printf(
+      "por artículo leído: línea completa (búsqueda, precio, grabación, totales de hasta %d líneas) %.3f ms vs "
+      "búsqueda y una línea agregada %.3f ms, razón %.2f\n",
+      kLines, sc.line * 1000, sc.bareLine * 1000, sc.bareLine > 0 ? sc.line / sc.bareLine : 0);
   return 0;
 }

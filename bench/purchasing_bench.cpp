@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_books.h"
 #include "accounts/logic/accounts_functions.h"
 #include "datastore/logic/open_table.h"
 #include "datastore/logic/path_variables.h"
@@ -41,8 +42,8 @@
 #include "ui/scripted_ui.h"
 
 using namespace orv;
+using namespace orv::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using expr::Number;
 using expr::Value;
 
@@ -53,58 +54,10 @@ constexpr int kSuppliers = 200;
 constexpr int kLines = 50;
 constexpr int kPurchases = 30;
 
-double seconds(const Clock::time_point& from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-void fail(const std::string& what) {
-  std::fprintf(stderr, "purchasing_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-void check(const tables::Status& st, const char* what) {
-  if (!st) fail(std::string(what) + ": " + st.toString());
-}
-
-std::string code(const char* prefix, int i, int width) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%s%0*d", prefix, width, i);
-  return b;
-}
-
-std::string number8(long n) { return code("", static_cast<int>(n), 8); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-tables::WorkArea& openExclusive(datastore::Session& s, const char* alias, const char* var, const char* indexVar) {
-  auto a = datastore::openTable(s, {alias, s.rt.vars().get(var).text(), true, {s.rt.vars().get(indexVar).text()}, false});
-  if (!a) fail(std::string(var) + ": " + a.status().toString());
-  return **a;
-}
-
-tables::WorkArea& openShared(datastore::Session& s, const char* alias, const char* var, const char* indexVar) {
-  auto a = datastore::openTable(s, {alias, s.rt.vars().get(var).text(), false, {s.rt.vars().get(indexVar).text()}, false});
-  if (!a) fail(std::string(var) + ": " + a.status().toString());
-  return **a;
-}
-
 // One company folder with its sequences, products, supplier prices, suppliers and books.
 void makeBooks(datastore::Session& s, const std::string& folder, long transactions, long movements) {
-  fs::create_directories(s.programDir / folder / "BENCH.001");
-  s.rt.vars().declarePublic("G_CAMINO", Value(folder + "\\"));
-  s.rt.vars().declarePublic("USERTERMIN", Value(std::string("BENCH.001\\")));
-  datastore::PUBLIBASES(s);
-  ui::SilentProgress q;
-  if (!datastore::INIBASES(s, q).completed || !datastore::INDEXBASES(s, q).completed) fail("tablas de la empresa");
+  startBooks(s, folder);
   std::mt19937 rng(7);
-  {
-    tables::WorkArea& seq = openExclusive(s, "NuDc", "ORVNUDOC", "ORVNUDOX");
-    auto copied = seq.appendFrom((s.programDir / "OrvNuDoc.dbf").string());
-    if (!copied) fail(copied.status().toString());
-    check(seq.commit(), "consecutivos");
-    s.ws.closeAll();
-  }
   {
     tables::WorkArea& prod = openExclusive(s, "Prod", "ORVPROD", "ORVPRODX");
     tables::WorkArea& acum = openExclusive(s, "Acum", "ORVACINV", "ORVACIX1");
@@ -191,12 +144,6 @@ void makeBooks(datastore::Session& s, const std::string& folder, long transactio
     check(movi.commit(), "movimientos");
   }
   s.ws.closeAll();
-}
-
-void selectBooks(datastore::Session& s, const std::string& folder) {
-  s.ws.closeAll();
-  s.rt.vars().set("G_CAMINO", Value(folder + "\\"));
-  datastore::PUBLIBASES(s);
 }
 
 // The purchase's 50 lines into the buffer, as GRABAITEM saves them.
@@ -325,15 +272,9 @@ int main(int argc, char** argv) {
   const long largeTransactions = argc > 1 ? std::atol(argv[1]) : 100000;
   const long largeMovements = argc > 2 ? std::atol(argv[2]) : 20000;
   const fs::path dir = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / "orv-purchasing-bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-
-  expr::Runtime rt;
-  tables::Workspace ws(rt);
-  ui::ScriptedUi ui;
-  datastore::Session s(rt, ws, ui, dir);
-  if (tables::Status st = datastore::initializeProgramDirectory(s); !st) fail(st.toString());
-  inventory::registerInventoryRebuilds(s);
+  setName("purchasing_bench");
+  Program program(dir);
+  datastore::Session& s = program.s;
   accounts::registerAccountRebuilds(s);
   purchasing::registerPurchaseRebuilds(s);
 
@@ -354,10 +295,7 @@ int main(int argc, char** argv) {
     std::printf("  compra de %d líneas: GRABACMP %.4f s, escrituras sin diario %.4f s, razón %.2f\n", kLines,
                 z.posting, z.bare, z.bare > 0 ? z.posting / z.bare : 0);
   }
-  std::printf("GRABACMP en libros grandes / pequeños: %.2f (sin diario: %.2f)\n",
-              sizes[1].posting / sizes[0].posting, sizes[1].bare / sizes[0].bare);
-  ws.closeAll();
-  s.held.clear();
-  fs::remove_all(dir);
+  std::printf("GRABACMP en libros grandes / pequeños: %.2f (sin diario: %.2f)\n", sizes[1].posting / sizes[0].posting,
+              sizes[1].bare / sizes[0].bare);
   return 0;
 }

@@ -72,6 +72,23 @@ LineEntry::SaveOutcome LineEntry::save() {
   return out;
 }
 
+bool LineEntry::storeCurrent(bool modifying) {
+  std::uint32_t replacing = 0;
+  if (modifying) {
+    std::optional<BufferLine> current = buffer_.current();
+    if (!current) return false;
+    replacing = current->recno;
+  }
+  return store(replacing).saved;
+}
+
+bool LineEntry::loadCurrent() {
+  std::optional<BufferLine> current = buffer_.current();
+  if (!current) return false;
+  rules_.loadLine(*current);
+  return true;
+}
+
 LineEntry::SaveOutcome LineEntry::store(std::uint32_t replacing) {
   SaveOutcome out;
   std::optional<BufferLine> line = rules_.composeLine();

@@ -171,6 +171,13 @@ class LineEntry {
   // `replacing` (non-zero), then lineStored(), clearLine() and the totals;
   // the state stays as it is.
   SaveOutcome store(std::uint32_t replacing);
+  // The same save of a routine by name, appending, or (`modifying`)
+  // replacing the buffer's current line: false without a current line or
+  // when the line was not stored.
+  bool storeCurrent(bool modifying);
+  // A routine by name modifying a line: the buffer's current line into the
+  // line values (loadLine); false without a current line.
+  bool loadCurrent();
   // "&C" (and Escape in the line fields): clearLine(), state Idle.
   void cancel();
 

@@ -36,16 +36,6 @@ const DocumentKindInfo kKinds[] = {
     {DocumentKind::Adjustment, "AJUSTE", "IA", "IA", "Ajustes de Inventario", "", "23012"},
 };
 
-std::string fieldText(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isText()) ? v->text() : std::string();
-}
-
-Value blanks(std::size_t width) { return Value(std::string(width, ' ')); }
-Value zero(int decimals) { return Value(Number::fromScaled(0, decimals)); }
-
-std::string padded(const std::string& text, std::size_t width) { return datastore::padRight(trimRight(text), width); }
-
 }  // namespace
 
 const DocumentKindInfo& documentKindInfo(DocumentKind kind) { return kKinds[static_cast<int>(kind)]; }
@@ -62,11 +52,7 @@ std::optional<DocumentKind> documentKindOf(std::string_view argument) {
 std::unique_ptr<StockDocument> StockDocument::open(datastore::Session& s, DocumentKind kind, bool privateValues) {
   if (!numbering::ALERTDOC(s)) return nullptr;
   std::unique_ptr<StockDocument> doc(new StockDocument(s, kind));
-  doc->privateValues_ = privateValues;
-  if (privateValues) {
-    s.rt.vars().pushScope();
-    doc->scoped_ = true;
-  }
+  doc->useScope(privateValues);
   doc->buffer_ = LineBuffer::create(s);
   if (!doc->buffer_) return nullptr;
   if (!doc->openTables()) return nullptr;
@@ -79,77 +65,22 @@ std::unique_ptr<StockDocument> StockDocument::open(datastore::Session& s, Docume
 StockDocument::~StockDocument() {
   entry_.reset();
   buffer_.reset();
-  for (const std::string* alias : {&transactionsAlias_, &stockAlias_, &productsAlias_, &partiesAlias_})
-    if (!alias->empty())
-      if (WorkArea* a = s_.ws.find(*alias)) s_.ws.close(a->number());
-  if (scoped_) s_.rt.vars().popScope();
+  closeDocumentTables(s_, {&transactionsAlias_, &stockAlias_, &productsAlias_, &partiesAlias_});
 }
 
 bool StockDocument::openTables() {
-  datastore::AreaKeeper keep(s_.ws);
-  struct Wanted {
-    const char* var;
-    const char* indexVar;
-    const char* prefix;
-    const char* tag;
-    std::string* alias;
-  };
-  const Wanted wanted[] = {
-      {"ORVCLNT", "ORVCLNTX", "Terc", "Codigo", &partiesAlias_},
-      {"ORVPROD", "ORVPRODX", "Prod", "Codigo", &productsAlias_},
-      {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", &stockAlias_},
-      {"ORVTRINV", "ORVTRINX", "TrIn", "TipoNumero", &transactionsAlias_},
-  };
-  for (const Wanted& w : wanted) {
-    const std::string alias = datastore::GETNEWALIAS(s_, w.prefix);
-    if (!datastore::ABRIR(s_, alias, accounts::pathVariable(s_, w.var), "S", {accounts::pathVariable(s_, w.indexVar)}))
-      return false;
-    *w.alias = alias;
-    WorkArea* a = s_.ws.find(alias);
-    tables::Status st = a->setOrder(w.tag);
-    if (st) st = a->goTop();
-    if (!st) {
-      s_.ui.message("No se pudo preparar " + alias + ";" + st.toString(), "Error.....", ui::Icon::Stop);
-      return false;
-    }
-  }
-  return true;
+  return openDocumentTables(s_, {
+                                    {"ORVCLNT", "ORVCLNTX", "Terc", "Codigo", nullptr, &partiesAlias_},
+                                    {"ORVPROD", "ORVPRODX", "Prod", "Codigo", nullptr, &productsAlias_},
+                                    {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", nullptr, &stockAlias_},
+                                    {"ORVTRINV", "ORVTRINX", "TrIn", "TipoNumero", nullptr, &transactionsAlias_},
+                                });
 }
 
 WorkArea* StockDocument::parties() { return s_.ws.find(partiesAlias_); }
 WorkArea* StockDocument::products() { return s_.ws.find(productsAlias_); }
 WorkArea* StockDocument::stockRows() { return s_.ws.find(stockAlias_); }
 WorkArea* StockDocument::transactions() { return s_.ws.find(transactionsAlias_); }
-
-void StockDocument::declare(const char* name, Value v) {
-  if (privateValues_)
-    s_.rt.vars().declarePrivate(name, std::move(v));
-  else
-    s_.rt.vars().declarePublic(name, std::move(v));
-}
-
-void StockDocument::set(const char* name, Value v) { s_.rt.vars().set(name, std::move(v)); }
-
-std::string StockDocument::text(const char* name) const {
-  const Value* v = s_.rt.vars().find(name);
-  return v && v->isText() ? v->text() : std::string();
-}
-
-Number StockDocument::number(const char* name) const {
-  const Value* v = s_.rt.vars().find(name);
-  if (!v) return {};
-  if (v->isNumber()) return v->number();
-  if (v->isText()) return Number::parse(v->text()).value_or(Number());
-  return {};
-}
-
-Date StockDocument::date(const char* name) const {
-  const Value* v = s_.rt.vars().find(name);
-  if (!v) return {};
-  if (v->isDate()) return v->date();
-  if (v->isText()) return Date::ctod(v->text());
-  return {};
-}
 
 void StockDocument::declareValues() {
   declare("MNUMERO", blanks(8));
@@ -394,22 +325,9 @@ void StockDocument::totals(const std::vector<BufferLine>& lines) {
 
 void StockDocument::recomputeTotals() { entry_->refreshTotals(); }
 
-bool StockDocument::saveLine(bool modifying) {
-  std::uint32_t replacing = 0;
-  if (modifying) {
-    std::optional<BufferLine> current = buffer_->current();
-    if (!current) return false;
-    replacing = current->recno;
-  }
-  return entry_->store(replacing).saved;
-}
+bool StockDocument::saveLine(bool modifying) { return entry_->storeCurrent(modifying); }
 
-bool StockDocument::loadCurrentLine() {
-  std::optional<BufferLine> current = buffer_->current();
-  if (!current) return false;
-  loadLine(*current);
-  return true;
-}
+bool StockDocument::loadCurrentLine() { return entry_->loadCurrent(); }
 
 // --- posting -------------------------------------------------------------------
 

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "expr/value.h"
+#include "inventory/logic/document_values.h"
 #include "inventory/logic/line_buffer.h"
 #include "inventory/logic/line_entry.h"
 
@@ -94,7 +95,7 @@ struct DocumentOutcome {
   std::string numero;
 };
 
-class StockDocument final : public LineRules {
+class StockDocument final : public LineRules, private DocumentValues {
  public:
   // The opening of the document screens: the sequences guard (ALERTDOC),
   // the buffer made afresh, the tables, the values (the reset's). nullptr
@@ -163,21 +164,14 @@ class StockDocument final : public LineRules {
   bool hasParty() const override;
 
  private:
-  StockDocument(datastore::Session& s, DocumentKind kind) : s_(s), kind_(kind) {}
+  StockDocument(datastore::Session& s, DocumentKind kind) : DocumentValues(s), s_(s), kind_(kind) {}
   bool openTables();
   void declareValues();
-  void declare(const char* name, expr::Value value);
-  std::string text(const char* name) const;
-  expr::Number number(const char* name) const;
-  expr::Date date(const char* name) const;
-  void set(const char* name, expr::Value value);
   std::string lineWarehouse() const;
   bool numberUsed(const std::string& number);
 
   datastore::Session& s_;
   DocumentKind kind_;
-  bool privateValues_ = false;
-  bool scoped_ = false;
   std::string partiesAlias_, productsAlias_, stockAlias_, transactionsAlias_;
   std::unique_ptr<LineBuffer> buffer_;
   std::unique_ptr<LineEntry> entry_;

@@ -15,6 +15,7 @@
 #include "expr/utf8.h"
 #include "inventory/logic/product_lookup.h"
 #include "inventory/logic/stock_document_functions.h"
+#include "inventory/screens/document_fields.h"
 #include "inventory/screens/finish_choice_dialog.h"
 #include "inventory/screens/line_area.h"
 #include "ui/qt/browse_grid.h"
@@ -30,14 +31,6 @@ using ui::qt::GridColumn;
 using ui::qt::PictureLineEdit;
 
 namespace {
-
-const QString kMoney = QStringLiteral("99,999,999,999.99");
-
-PictureLineEdit* field(QWidget* parent, const QString& picture) {
-  auto* f = new PictureLineEdit(parent);
-  f->setPicture(picture);
-  return f;
-}
 
 StockDocumentScreen*& openScreen() {
   static StockDocumentScreen* screen = nullptr;
@@ -87,11 +80,9 @@ void StockDocumentScreen::release() {
 
 void StockDocumentScreen::build() {
   const bool withParty = doc_->hasPartyField();
-  number_ = field(this, QStringLiteral("@!"));
-  date_ = field(this, QStringLiteral("99-99-9999"));
-  observations_ = new QPlainTextEdit(this);
-  observations_->setTabChangesFocus(true);
-  observations_->setFixedHeight(observations_->fontMetrics().lineSpacing() * 2 + 12);
+  number_ = pictureField(this, QStringLiteral("@!"));
+  date_ = pictureField(this, QStringLiteral("99-99-9999"));
+  observations_ = observationsBox(this, 2);
 
   auto* head = new QGroupBox(this);
   auto* hg = new QGridLayout(head);
@@ -101,7 +92,7 @@ void StockDocumentScreen::build() {
   hg->addWidget(date_, 0, 3);
   QWidget* lastHeader = nullptr;
   if (withParty) {
-    party_ = field(this, QStringLiteral("@!"));
+    party_ = pictureField(this, QStringLiteral("@!"));
     party_->installEventFilter(this);
     name_ = new ui::qt::ElidedLabel(this);
     hg->addWidget(new QLabel(QString::fromUtf8(doc_->info().partyLabel) + QStringLiteral(":"), head), 1, 0);
@@ -109,15 +100,15 @@ void StockDocumentScreen::build() {
     hg->addWidget(name_, 1, 2, 1, 3);
     lastHeader = party_;
   } else if (kind_ == DocumentKind::Transfer) {
-    source_ = field(this, QStringLiteral("@!"));
-    destination_ = field(this, QStringLiteral("@!"));
+    source_ = pictureField(this, QStringLiteral("@!"));
+    destination_ = pictureField(this, QStringLiteral("@!"));
     hg->addWidget(new QLabel(QStringLiteral("Bodega origen:"), head), 1, 0);
     hg->addWidget(source_, 1, 1);
     hg->addWidget(new QLabel(QStringLiteral("Bodega destino:"), head), 1, 2);
     hg->addWidget(destination_, 1, 3);
     lastHeader = destination_;
   } else {
-    source_ = field(this, QStringLiteral("@!"));
+    source_ = pictureField(this, QStringLiteral("@!"));
     hg->addWidget(new QLabel(QStringLiteral("Bodega:"), head), 1, 0);
     hg->addWidget(source_, 1, 1);
     lastHeader = source_;
@@ -127,25 +118,19 @@ void StockDocumentScreen::build() {
   hg->setColumnStretch(4, 1);
 
   auto* fields = new QWidget(this);
-  product_ = field(fields, QStringLiteral("@!"));
+  product_ = pictureField(fields, QStringLiteral("@!"));
   product_->installEventFilter(this);
-  description_ = field(fields, QStringLiteral("@!"));
-  if (withParty) warehouse_ = field(fields, QStringLiteral("@!"));
-  quantity_ = field(fields, QStringLiteral("9,999,999.99"));
+  description_ = pictureField(fields, QStringLiteral("@!"));
+  if (withParty) warehouse_ = pictureField(fields, QStringLiteral("@!"));
+  quantity_ = pictureField(fields, QStringLiteral("9,999,999.99"));
   unit_ = new QLabel(fields);
-  cost_ = field(fields, QStringLiteral("99,999,999,999.99"));
-  auto* fg = new QGridLayout(fields);
-  fg->setContentsMargins(0, 0, 0, 0);
+  cost_ = pictureField(fields, QStringLiteral("99,999,999,999.99"));
   std::vector<std::pair<const char*, QWidget*>> lineFields = {{"Producto", product_}, {"Descripción", description_}};
   if (warehouse_) lineFields.push_back({"Bd", warehouse_});
   lineFields.push_back({"Cantidad", quantity_});
   lineFields.push_back({"Unidad", unit_});
   lineFields.push_back({kind_ == DocumentKind::Adjustment ? "Costo Unit. / Valor" : "Costo Unit.", cost_});
-  for (std::size_t i = 0; i < lineFields.size(); ++i) {
-    fg->addWidget(new QLabel(QString::fromUtf8(lineFields[i].first), fields), 0, static_cast<int>(i));
-    fg->addWidget(lineFields[i].second, 1, static_cast<int>(i));
-  }
-  fg->setColumnStretch(1, 1);
+  layOutLineFields(fields, lineFields);
 
   LineArea::Setup setup;
   setup.columns = {GridColumn::field(QStringLiteral("CODIGO"), "NO_PARTE"),
@@ -164,38 +149,29 @@ void StockDocumentScreen::build() {
   lines_->showLine = [this] { showLine(); };
   lines_->takeLine = [this] { return takeLine(); };
 
-  total_ = new QLabel(this);
-  total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  total_->setMinimumWidth(total_->fontMetrics().horizontalAdvance(kMoney) + 8);
-  QFont bold = total_->font();
-  bold.setBold(true);
-  total_->setFont(bold);
-  auto* totals = new QHBoxLayout;
-  totals->addStretch();
-  totals->addWidget(new QLabel(QStringLiteral("Total:"), this));
-  totals->addWidget(total_);
+  total_ = amountLabel(this);
+  auto* totals = amountsRow(this, {{"Total:", total_}});
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(head);
   layout->addWidget(lines_, 1);
   layout->addLayout(totals);
 
-  const std::pair<QWidget*, const char*> names[] = {
-      {number_, "MNUMERO"},   {date_, "MEMISION"},        {party_, "MCODIGO"},     {observations_, "MOBSERVAC"},
-      {product_, "MNO_PARTE"}, {description_, "MDESCRIP"}, {warehouse_, "MBOD"},    {quantity_, "MCANTIDAD"},
-      {cost_, "MPRECI_UNI"},  {source_, kind_ == DocumentKind::Transfer ? "MBODSAL" : "MBOD"},
-      {destination_, "MBODENT"}};
-  for (const auto& [w, name] : names)
-    if (w) w->setObjectName(QString::fromLatin1(name));
+  nameAfterValues({{number_, "MNUMERO"},
+                   {date_, "MEMISION"},
+                   {party_, "MCODIGO"},
+                   {observations_, "MOBSERVAC"},
+                   {product_, "MNO_PARTE"},
+                   {description_, "MDESCRIP"},
+                   {warehouse_, "MBOD"},
+                   {quantity_, "MCANTIDAD"},
+                   {cost_, "MPRECI_UNI"},
+                   {source_, kind_ == DocumentKind::Transfer ? "MBODSAL" : "MBOD"},
+                   {destination_, "MBODENT"}});
 
-  std::vector<QWidget*> order = {number_, date_};
-  for (QWidget* w : {static_cast<QWidget*>(party_), static_cast<QWidget*>(source_), static_cast<QWidget*>(destination_)})
-    if (w) order.push_back(w);
-  order.push_back(observations_);
-  for (QWidget* w : {static_cast<QWidget*>(product_), static_cast<QWidget*>(description_),
-                     static_cast<QWidget*>(warehouse_), static_cast<QWidget*>(quantity_), static_cast<QWidget*>(cost_)})
-    if (w) order.push_back(w);
-  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  // Fields a kind of document lacks are null and left out.
+  chainTabOrder({number_, date_, party_, source_, destination_, observations_, product_, description_, warehouse_,
+                 quantity_, cost_});
 
   number_->setValidation([this](const Value& v) {
     s_.rt.vars().set("MNUMERO", v);
@@ -241,14 +217,7 @@ void StockDocumentScreen::build() {
     });
   }
   connect(static_cast<PictureLineEdit*>(lastHeader), &PictureLineEdit::committed, this, openLines);
-  connect(observations_, &QPlainTextEdit::textChanged, this, [this] {
-    QString text = observations_->toPlainText();
-    if (text.size() > 120) {
-      text.truncate(120);
-      observations_->setPlainText(text);
-    }
-    s_.rt.vars().set("MOBSERVAC", Value(ui::qt::fromQt(text)));
-  });
+  keepObservations(s_, observations_, "MOBSERVAC", 120);
 
   product_->setValidation([this](const Value& v) {
     s_.rt.vars().set("MNO_PARTE", v);
@@ -257,23 +226,14 @@ void StockDocumentScreen::build() {
     return ok;
   });
   connect(product_, &PictureLineEdit::committed, this, [this] { showLine(); });
-  description_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDESCRIP", v);
-    return true;
-  });
+  keepValue(s_, description_, "MDESCRIP");
   if (warehouse_)
     warehouse_->setValidation([this](const Value& v) {
       s_.rt.vars().set("MBOD", v);
       return doc_->warehouseLeft();
     });
-  quantity_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MCANTIDAD", v);
-    return true;
-  });
-  cost_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MPRECI_UNI", v);
-    return true;
-  });
+  keepValue(s_, quantity_, "MCANTIDAD");
+  keepValue(s_, cost_, "MPRECI_UNI");
 
   connect(lines_, &LineArea::linesChanged, this, &StockDocumentScreen::showTotals);
   connect(lines_, &LineArea::finishRequested, this, [this] {
@@ -287,15 +247,11 @@ void StockDocumentScreen::build() {
 
 void StockDocumentScreen::showHeader() {
   auto& vars = s_.rt.vars();
-  auto text = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isText() ? ui::qt::toQt(datastore::trimRight(v->text())) : QString();
-  };
   number_->setValue(vars.get("MNUMERO"), 8);
   date_->setValue(vars.get("MEMISION"));
   if (party_) {
     party_->setValue(vars.get("MCODIGO"), 8);
-    static_cast<ui::qt::ElidedLabel*>(name_)->setFullText(text("MEMPRESA"));
+    static_cast<ui::qt::ElidedLabel*>(name_)->setFullText(valueText(s_, "MEMPRESA"));
   }
   if (kind_ == DocumentKind::Transfer) {
     source_->setValue(vars.get("MBODSAL"), 1);
@@ -303,47 +259,31 @@ void StockDocumentScreen::showHeader() {
   } else if (source_) {
     source_->setValue(vars.get("MBOD"), 1);
   }
-  const QString obs = text("MOBSERVAC");
-  if (observations_->toPlainText() != obs) observations_->setPlainText(obs);
+  showObservations(s_, observations_, "MOBSERVAC");
 }
 
 void StockDocumentScreen::showLine() {
   auto& vars = s_.rt.vars();
-  auto number = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isNumber() ? v->number() : expr::Number();
-  };
+  auto number = [this](const char* name) { return valueNumber(s_, name); };
   product_->setValue(vars.get("MNO_PARTE"), 20);
   description_->setValue(vars.get("MDESCRIP"), 40);
   if (warehouse_) warehouse_->setValue(vars.get("MBOD"), 1);
   quantity_->setValue(Value(number("MCANTIDAD")), 12, 2);
-  const Value* unit = vars.find("MUNIDAD");
-  unit_->setText(unit && unit->isText() ? ui::qt::toQt(datastore::trimRight(unit->text())) : QString());
+  unit_->setText(valueText(s_, "MUNIDAD"));
   cost_->setValue(Value(number("MPRECI_UNI")), 17, 2);
 }
 
-void StockDocumentScreen::showTotals() { total_->setText(ui::qt::formatValue(s_.rt.vars().get("NSUMFAC"), kMoney)); }
+void StockDocumentScreen::showTotals() { showAmounts(s_, {{total_, "NSUMFAC"}}); }
 
-bool StockDocumentScreen::takeLine() {
-  auto* focused = qobject_cast<PictureLineEdit*>(focusWidget());
-  if (focused && lines_->fields()->isAncestorOf(focused)) return focused->commit();
-  return true;
-}
+bool StockDocumentScreen::takeLine() { return commitFocusedLineField(this, *lines_); }
 
 // --- events ------------------------------------------------------------------
 
 bool StockDocumentScreen::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4 &&
       (watched == party_ || watched == product_) && s_.rt.functions().contains("KBCONTRA")) {
-    auto* f = static_cast<PictureLineEdit*>(watched);
-    const char* variable = watched == party_ ? "MCODIGO" : "MNO_PARTE";
-    const Value typed = f->value();
-    s_.rt.vars().set(variable, Value(expr::utf8::toUpper(typed.isText() ? typed.text() : std::string())));
-    const Value picked = s_.rt.call("KBCONTRA", {Value(std::string(variable))});
-    if (picked.isLogical() && picked.logical()) {
-      f->setValue(s_.rt.vars().get(variable), watched == party_ ? 8 : 20);
-      f->commit();
-    }
+    const bool party = watched == party_;
+    pickIntoField(s_, static_cast<PictureLineEdit*>(watched), party ? "MCODIGO" : "MNO_PARTE", party ? 8 : 20);
     return true;
   }
   return Screen::eventFilter(watched, event);

@@ -13,6 +13,7 @@
 #include "datastore/logic/posting.h"
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
+#include "inventory/logic/document_values.h"
 #include "inventory/logic/inventory_tables.h"
 #include "inventory/logic/product_lookup.h"
 #include "inventory/logic/stock_posting.h"
@@ -31,6 +32,10 @@ using expr::Date;
 using expr::Number;
 using expr::Value;
 using inventory::BufferLine;
+using inventory::ExactValues;
+using inventory::fieldDate;
+using inventory::fieldNumber;
+using inventory::fieldText;
 using tables::WorkArea;
 
 namespace {
@@ -39,42 +44,6 @@ const Number kHundred = Number::fromInt(100);
 const Number kOne = Number::fromInt(1);
 const Number kCent = Number::fromScaled(1, 2);
 constexpr const char* kInconsistent = "Inconsistecia en los datos";
-
-std::string fieldText(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isText()) ? v->text() : std::string();
-}
-
-Number fieldNumber(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isNumber()) ? v->number() : Number();
-}
-
-Date fieldDate(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isDate()) ? v->date() : Date();
-}
-
-struct Vars {
-  datastore::Session& s;
-  Value get(const char* n) const {
-    const Value* v = s.rt.vars().find(n);
-    return v ? *v : Value();
-  }
-  std::string text(const char* n) const {
-    const Value v = get(n);
-    return v.isText() ? v.text() : std::string();
-  }
-  Number number(const char* n) const {
-    const Value v = get(n);
-    return v.isNumber() ? v.number() : Number();
-  }
-  Date date(const char* n) const {
-    const Value v = get(n);
-    return v.isDate() ? v.date() : Date();
-  }
-  void set(const char* n, Value v) const { s.rt.vars().set(n, std::move(v)); }
-};
 
 std::string docKey(const std::string& tipo, const std::string& numero) {
   return datastore::padRight(trimRight(tipo), 2) + datastore::padRight(trimRight(numero), 8);
@@ -139,7 +108,7 @@ bool PurchaseEdit::load(std::uint32_t headerRecno) {
                   ui::Icon::Stop);
     return false;
   }
-  Vars v{s_};
+  ExactValues v{s_};
   headerRecno_ = headerRecno;
   number_ = fieldText(*h, "NUMERO");
   storedType_ = trimRight(fieldText(*h, "TIPO"));
@@ -206,7 +175,7 @@ bool PurchaseEdit::load(std::uint32_t headerRecno) {
 }
 
 bool PurchaseEdit::warehouseLeft() {
-  const std::string bod = trimBoth(Vars{s_}.text("MBOD"));
+  const std::string bod = trimBoth(ExactValues{s_}.text("MBOD"));
   if (bod.size() == 1 && bod[0] >= '1' && bod[0] <= '4') return true;
   s_.ui.message("Bodega debe ser 1,2,3 ó 4", "Atención.....", ui::Icon::Warning);
   return false;
@@ -218,7 +187,7 @@ PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
   PurchaseEditOutcome out;
   datastore::AreaKeeper keep(s_.ws);
   PurchaseInvoice& inv = *invoice_;
-  Vars v{s_};
+  ExactValues v{s_};
   if (!inv.buffer().isOpen()) {
     s_.ui.message("El archivo de líneas de la factura no está abierto.", "Error.....", ui::Icon::Stop);
     return out;
@@ -240,12 +209,7 @@ PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
   }
   const bool onCredit = inv.credit();
   const std::string tipo = inv.typeCode();
-  if (!onCredit) {
-    v.set("MDIAS", Value(Number::fromScaled(0, 0)));
-    v.set("MVENCE", Value(issued));
-  } else if (v.date("MVENCE").isEmpty()) {
-    v.set("MVENCE", Value(issued.plusDays(static_cast<int>(v.number("MDIAS").toInt()))));
-  }
+  v.settleDueDate(onCredit, issued);
   if (!inv.ACTUABUFF()) return out;
   WorkArea* h = inv.headers();
   WorkArea* pr = inv.prices();
@@ -406,19 +370,7 @@ PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
     std::uint32_t oldMovement = 0;
     if (storedType_ == "CC") {
       oldMovementFound = false;
-      if (WorkArea* movi = account->movements()) {
-        const std::string key = accounts::codeKey(storedSupplier_) + accounts::numberKey(number_);
-        auto hit = movi->seek(Value(key));
-        for (tables::Status st = tables::Status::ok(); hit && *hit && st && !movi->eof(); st = movi->skip(1)) {
-          if (accounts::codeKey(fieldText(*movi, "CODIGO")) + accounts::numberKey(fieldText(*movi, "NUMERO")) != key)
-            break;
-          if (trimRight(fieldText(*movi, "TIP")) == "CC" &&
-              trimBoth(fieldText(*movi, "COMPROBA")) == "CC" + trimBoth(number_)) {
-            oldMovement = movi->recno();
-            break;
-          }
-        }
-      }
+      oldMovement = inventory::documentMovement(account->movements(), storedSupplier_, number_, "CC");
     }
     std::vector<std::string> codes;
     if (oldMovement) codes.push_back(accounts::codeKey(storedSupplier_));

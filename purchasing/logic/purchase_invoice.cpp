@@ -4,14 +4,12 @@
 #include "accounts/logic/account_tables.h"
 #include "accounts/logic/movement.h"
 #include "datastore/logic/area_keeper.h"
-#include "datastore/logic/open_table.h"
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "expr/utf8.h"
 #include "inventory/logic/inventory_tables.h"
 #include "inventory/logic/product_lookup.h"
 #include "inventory/logic/stock_row.h"
-#include "tables/field_codec.h"
 #include "tables/work_area.h"
 #include "ui/ui.h"
 
@@ -22,7 +20,12 @@ using datastore::trimRight;
 using expr::Date;
 using expr::Number;
 using expr::Value;
+using inventory::blanks;
 using inventory::BufferLine;
+using inventory::fieldNumber;
+using inventory::fieldText;
+using inventory::padded;
+using inventory::zero;
 using tables::WorkArea;
 
 namespace {
@@ -32,26 +35,6 @@ const Number kOne = Number::fromInt(1);
 
 const char* const kBaseNames[4] = {"MIBASE_A", "MIBASE_B", "MIBASE_C", "MIBASE_D"};
 const char* const kVatNames[4] = {"MTIVA_A", "MTIVA_B", "MTIVA_C", "MTIVA_D"};
-
-int classIndex(const std::string& civa) {
-  const std::string c = datastore::upperAscii(trimBoth(civa));
-  return c.size() == 1 && c[0] >= 'A' && c[0] <= 'D' ? c[0] - 'A' : -1;
-}
-
-Number fieldNumber(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isNumber()) ? v->number() : Number();
-}
-
-std::string fieldText(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isText()) ? v->text() : std::string();
-}
-
-Value blanks(std::size_t width) { return Value(std::string(width, ' ')); }
-Value zero(int decimals) { return Value(Number::fromScaled(0, decimals)); }
-
-std::string padded(const std::string& text, std::size_t width) { return datastore::padRight(trimRight(text), width); }
 
 }  // namespace
 
@@ -64,11 +47,7 @@ Number combinedDiscount(const Number& d1, const Number& d2, const Number& d3) {
 
 std::unique_ptr<PurchaseInvoice> PurchaseInvoice::open(datastore::Session& s, bool privateValues) {
   std::unique_ptr<PurchaseInvoice> inv(new PurchaseInvoice(s));
-  inv->privateValues_ = privateValues;
-  if (privateValues) {
-    s.rt.vars().pushScope();
-    inv->scoped_ = true;
-  }
+  inv->useScope(privateValues);
   inv->buffer_ = inventory::LineBuffer::create(s);
   if (!inv->buffer_) return nullptr;
   if (!inv->openTables()) return nullptr;
@@ -81,43 +60,18 @@ std::unique_ptr<PurchaseInvoice> PurchaseInvoice::open(datastore::Session& s, bo
 PurchaseInvoice::~PurchaseInvoice() {
   entry_.reset();
   buffer_.reset();
-  for (const std::string* alias : {&pricesAlias_, &headersAlias_, &stockAlias_, &productsAlias_, &suppliersAlias_})
-    if (!alias->empty())
-      if (WorkArea* a = s_.ws.find(*alias)) s_.ws.close(a->number());
-  if (scoped_) s_.rt.vars().popScope();
+  inventory::closeDocumentTables(s_, {&pricesAlias_, &headersAlias_, &stockAlias_, &productsAlias_, &suppliersAlias_});
 }
 
 bool PurchaseInvoice::openTables() {
-  datastore::AreaKeeper keep(s_.ws);
-  struct Wanted {
-    const char* var;
-    const char* indexVar;
-    const char* prefix;
-    const char* tag;
-    std::string* alias;
-  };
-  const Wanted wanted[] = {
-      {"ORVCLNT", "ORVCLNTX", "Prov", "Codigo", &suppliersAlias_},
-      {"ORVPROD", "ORVPRODX", "Prod", "Codigo", &productsAlias_},
-      {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", &stockAlias_},
-      {"ORVTRCMP", "ORVTRCMX", "Cmps", "TipoNumero", &headersAlias_},
-      {"ORVPRPRV", "ORVPRPVX", "PrPv", "ProvProd", &pricesAlias_},
-  };
-  for (const Wanted& w : wanted) {
-    const std::string alias = datastore::GETNEWALIAS(s_, w.prefix);
-    if (!datastore::ABRIR(s_, alias, accounts::pathVariable(s_, w.var), "S", {accounts::pathVariable(s_, w.indexVar)}))
-      return false;
-    *w.alias = alias;
-    WorkArea* a = s_.ws.find(alias);
-    tables::Status st = a->setOrder(w.tag);
-    if (st && w.alias == &suppliersAlias_) st = a->setFilter("DPTO = \"PROV\"");
-    if (st) st = a->goTop();
-    if (!st) {
-      s_.ui.message("No se pudo preparar " + alias + ";" + st.toString(), "Error.....", ui::Icon::Stop);
-      return false;
-    }
-  }
-  return true;
+  return inventory::openDocumentTables(
+      s_, {
+              {"ORVCLNT", "ORVCLNTX", "Prov", "Codigo", "DPTO = \"PROV\"", &suppliersAlias_},
+              {"ORVPROD", "ORVPRODX", "Prod", "Codigo", nullptr, &productsAlias_},
+              {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", nullptr, &stockAlias_},
+              {"ORVTRCMP", "ORVTRCMX", "Cmps", "TipoNumero", nullptr, &headersAlias_},
+              {"ORVPRPRV", "ORVPRPVX", "PrPv", "ProvProd", nullptr, &pricesAlias_},
+          });
 }
 
 WorkArea* PurchaseInvoice::suppliers() { return s_.ws.find(suppliersAlias_); }
@@ -126,46 +80,8 @@ WorkArea* PurchaseInvoice::stockRows() { return s_.ws.find(stockAlias_); }
 WorkArea* PurchaseInvoice::headers() { return s_.ws.find(headersAlias_); }
 WorkArea* PurchaseInvoice::prices() { return s_.ws.find(pricesAlias_); }
 
-void PurchaseInvoice::declare(const char* name, Value v) {
-  if (privateValues_)
-    s_.rt.vars().declarePrivate(name, std::move(v));
-  else
-    s_.rt.vars().declarePublic(name, std::move(v));
-}
-
-void PurchaseInvoice::set(const char* name, Value v) { s_.rt.vars().set(name, std::move(v)); }
-
-Value PurchaseInvoice::value(const char* name) const {
-  const Value* v = s_.rt.vars().find(name);
-  return v ? *v : Value();
-}
-
-std::string PurchaseInvoice::text(const char* name) const {
-  const Value v = value(name);
-  return v.isText() ? v.text() : std::string();
-}
-
-Number PurchaseInvoice::number(const char* name) const {
-  const Value v = value(name);
-  if (v.isNumber()) return v.number();
-  if (v.isText()) return Number::parse(v.text()).value_or(Number());
-  return {};
-}
-
-Date PurchaseInvoice::date(const char* name) const {
-  const Value v = value(name);
-  if (v.isDate()) return v.date();
-  if (v.isText()) return Date::ctod(v.text());
-  return {};
-}
-
 void PurchaseInvoice::declareValues() {
-  if (WorkArea* h = headers())
-    for (const tables::FieldDescriptor& d : h->structure()) {
-      Value v = tables::blankValue(d);
-      if (d.type == 'N') v = zero(d.decimals);
-      declare(("M" + d.name).c_str(), v);
-    }
+  declareFieldValues(headers());
   declare("MTIPO", Value(std::string(kCreditLabel)));
   declare("MCODIGO", blanks(8));
   declare("MEMPRESA", blanks(40));
@@ -374,7 +290,7 @@ std::optional<BufferLine> PurchaseInvoice::composeLine() {
 }
 
 void PurchaseInvoice::addToClass(const std::string& civa, const Number& base, const Number& rate) {
-  const int k = classIndex(civa);
+  const int k = inventory::vatClassIndex(civa);
   if (k < 0) return;
   set(kBaseNames[k], Value(number(kBaseNames[k]) + base));
   set(kVatNames[k], Value(number(kVatNames[k]) + base * rate / kHundred));
@@ -399,7 +315,7 @@ void PurchaseInvoice::totals(const std::vector<BufferLine>& lines) {
     sumQty = sumQty + l.cantidad;
     sumTotal = sumTotal + l.costoTot;
     sumVat = sumVat + (l.costoTot * l.iva / kHundred * keep).round(2);
-    const int k = classIndex(l.civa);
+    const int k = inventory::vatClassIndex(l.civa);
     if (k < 0) continue;
     base[static_cast<std::size_t>(k)] = base[static_cast<std::size_t>(k)] + l.costoTot;
     vat[static_cast<std::size_t>(k)] = vat[static_cast<std::size_t>(k)] + l.costoTot * l.iva / kHundred;
@@ -422,32 +338,14 @@ void PurchaseInvoice::totals(const std::vector<BufferLine>& lines) {
 
 void PurchaseInvoice::recomputeTotals() { entry_->refreshTotals(); }
 
-bool PurchaseInvoice::GRABAITEM(bool modifying) {
-  std::uint32_t replacing = 0;
-  if (modifying) {
-    std::optional<BufferLine> current = buffer_->current();
-    if (!current) return false;
-    replacing = current->recno;
-  }
-  return entry_->store(replacing).saved;
-}
+bool PurchaseInvoice::GRABAITEM(bool modifying) { return entry_->storeCurrent(modifying); }
 
-bool PurchaseInvoice::MODIFITEM() {
-  std::optional<BufferLine> current = buffer_->current();
-  if (!current) return false;
-  loadLine(*current);
-  return true;
-}
+bool PurchaseInvoice::MODIFITEM() { return entry_->loadCurrent(); }
 
 // --- reset ---------------------------------------------------------------------
 
 void PurchaseInvoice::INICICMP() {
-  if (WorkArea* h = headers())
-    for (const tables::FieldDescriptor& d : h->structure()) {
-      Value v = tables::blankValue(d);
-      if (d.type == 'N') v = zero(d.decimals);
-      set(("M" + d.name).c_str(), v);
-    }
+  blankFieldValues(headers());
   set("MNUMERO", blanks(8));
   set("MEMISION", Value(Date::today()));
   set("MVENCE", Value(Date::today()));

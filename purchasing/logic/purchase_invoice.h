@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "expr/value.h"
+#include "inventory/logic/document_values.h"
 #include "inventory/logic/line_buffer.h"
 #include "inventory/logic/line_entry.h"
 
@@ -75,7 +76,7 @@ struct PurchaseOutcome {
   expr::Number total;           // NSUMFAC posted
 };
 
-class PurchaseInvoice final : public inventory::LineRules {
+class PurchaseInvoice final : public inventory::LineRules, private inventory::DocumentValues {
  public:
   // COMPRAS001's opening: the line buffer made afresh, the tables, the
   // values (INICICMP's). nullptr when it cannot open (told).
@@ -159,21 +160,13 @@ class PurchaseInvoice final : public inventory::LineRules {
   bool hasParty() const override;
 
  private:
-  explicit PurchaseInvoice(datastore::Session& s) : s_(s) {}
+  explicit PurchaseInvoice(datastore::Session& s) : DocumentValues(s), s_(s) {}
   bool openTables();
   void declareValues();
-  void declare(const char* name, expr::Value value);
-  expr::Value value(const char* name) const;
-  std::string text(const char* name) const;
-  expr::Number number(const char* name) const;
-  expr::Date date(const char* name) const;
-  void set(const char* name, expr::Value value);
   void addToClass(const std::string& civa, const expr::Number& base, const expr::Number& rate);
   expr::Number netDiscountNow() const;
 
   datastore::Session& s_;
-  bool privateValues_ = false;
-  bool scoped_ = false;
   std::string suppliersAlias_, productsAlias_, stockAlias_, headersAlias_, pricesAlias_;
   std::unique_ptr<inventory::LineBuffer> buffer_;
   std::unique_ptr<inventory::LineEntry> entry_;

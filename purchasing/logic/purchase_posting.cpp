@@ -72,12 +72,7 @@ PurchaseOutcome PurchaseInvoice::GRABACMP() {
   }
   const bool onCredit = credit();
   const std::string tipo = typeCode();
-  if (!onCredit) {
-    set("MDIAS", Value(Number::fromScaled(0, 0)));
-    set("MVENCE", Value(issued));
-  } else if (date("MVENCE").isEmpty()) {
-    set("MVENCE", Value(issued.plusDays(static_cast<int>(number("MDIAS").toInt()))));
-  }
+  settleDueDate(onCredit, issued);
   if (!ACTUABUFF()) return out;
 
   datastore::Posting p(s_, "Factura de compra");

@@ -1,56 +1,20 @@
 // COMPRAS001: the purchase invoice screen.
 #include "purchasing/screens/purchase_edit_screen.h"
 
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QTimer>
-#include <QVBoxLayout>
-
 #include "datastore/logic/session.h"
-#include "datastore/logic/text_util.h"
-#include "expr/utf8.h"
 #include "inventory/screens/finish_choice_dialog.h"
 #include "inventory/screens/line_area.h"
 #include "purchasing/logic/purchase_edit.h"
 #include "purchasing/logic/purchase_functions.h"
 #include "purchasing/logic/purchase_invoice.h"
 #include "ui/qt/browse_grid.h"
-#include "ui/qt/cell_format.h"
-#include "ui/qt/elided_label.h"
 #include "ui/qt/picture_line_edit.h"
-#include "ui/qt/qt_text.h"
 
 namespace orv::purchasing {
 
 using expr::Value;
-using ui::qt::GridColumn;
-using ui::qt::PictureLineEdit;
 
 namespace {
-
-const QString kMoney = QStringLiteral("99,999,999,999.99");
-const char* const kDiscountNames[3] = {"MDESC1", "MDESC2", "MDESC3"};
-
-PictureLineEdit* field(QWidget* parent, const QString& picture) {
-  auto* f = new PictureLineEdit(parent);
-  f->setPicture(picture);
-  return f;
-}
-
-QLabel* amountLabel(QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  l->setMinimumWidth(l->fontMetrics().horizontalAdvance(kMoney) + 8);
-  QFont bold = l->font();
-  bold.setBold(true);
-  l->setFont(bold);
-  return l;
-}
 
 PurchaseEditScreen*& openScreen() {
   static PurchaseEditScreen* screen = nullptr;
@@ -62,7 +26,7 @@ PurchaseEditScreen*& openScreen() {
 PurchaseEditScreen* PurchaseEditScreen::current() { return openScreen(); }
 
 PurchaseEditScreen::PurchaseEditScreen(datastore::Session& s, std::uint32_t headerRecno, QWidget* parent)
-    : Screen(parent), s_(s), headerRecno_(headerRecno) {
+    : PurchaseInvoiceForm(s, parent), headerRecno_(headerRecno) {
   setWindowTitle(QStringLiteral("Factura de Compra"));
 }
 
@@ -81,7 +45,7 @@ bool PurchaseEditScreen::load() {
   invoice_ = &edit_->invoice();
   setScreenPurchase(s_, invoice_);
   openScreen() = this;
-  build();
+  build(QStringLiteral("9"));
   showHeader();
   showLine();
   showTotals();
@@ -101,297 +65,13 @@ void PurchaseEditScreen::release() {
   edit_.reset();
 }
 
-// --- building ------------------------------------------------------------------
+bool PurchaseEditScreen::warehouseLeft() { return edit_->warehouseLeft(); }
 
-void PurchaseEditScreen::build() {
-  PurchaseInvoice& inv = *invoice_;
-  number_ = field(this, QStringLiteral("@!"));
-  date_ = field(this, QStringLiteral("@K 99-99-9999"));
-  supplier_ = field(this, QStringLiteral("@!"));
-  name_ = new ui::qt::ElidedLabel(this);
-  nit_ = new QLabel(this);
-  payment_ = new QComboBox(this);
-  payment_->addItem(QString::fromUtf8(kCreditLabel));
-  payment_->addItem(QString::fromUtf8(kCashLabel));
-  days_ = field(this, QStringLiteral("999"));
-  due_ = field(this, QStringLiteral("99-99-9999"));
-  for (auto*& d : discounts_) d = field(this, QStringLiteral("99.99"));
-  observations_ = new QPlainTextEdit(this);
-  observations_->setTabChangesFocus(true);
-  observations_->setFixedHeight(observations_->fontMetrics().lineSpacing() * 3 + 12);
-  supplier_->installEventFilter(this);
-
-  auto* head = new QGroupBox(this);
-  auto* hg = new QGridLayout(head);
-  hg->addWidget(new QLabel(QStringLiteral("Factura No.:"), head), 0, 0);
-  hg->addWidget(number_, 0, 1);
-  hg->addWidget(new QLabel(QStringLiteral("Fecha:"), head), 0, 2);
-  hg->addWidget(date_, 0, 3);
-  hg->addWidget(new QLabel(QStringLiteral("Proveedor:"), head), 1, 0);
-  hg->addWidget(supplier_, 1, 1);
-  hg->addWidget(name_, 1, 2, 1, 4);
-  hg->addWidget(new QLabel(QStringLiteral("Nit:"), head), 2, 0);
-  hg->addWidget(nit_, 2, 1);
-  hg->addWidget(new QLabel(QStringLiteral("Forma de pago:"), head), 3, 0);
-  hg->addWidget(payment_, 3, 1);
-  hg->addWidget(new QLabel(QStringLiteral("Días:"), head), 3, 2);
-  hg->addWidget(days_, 3, 3);
-  hg->addWidget(new QLabel(QStringLiteral("Vence:"), head), 3, 4);
-  hg->addWidget(due_, 3, 5);
-  hg->addWidget(new QLabel(QStringLiteral("Descuentos %:"), head), 4, 0);
-  auto* dl = new QHBoxLayout;
-  for (auto* d : discounts_) dl->addWidget(d);
-  dl->addStretch();
-  hg->addLayout(dl, 4, 1, 1, 3);
-  hg->addWidget(new QLabel(QStringLiteral("Observaciones:"), head), 5, 0);
-  hg->addWidget(observations_, 5, 1, 1, 5);
-  hg->setColumnStretch(5, 1);
-
-  auto* fields = new QWidget(this);
-  product_ = field(fields, QStringLiteral("@!"));
-  product_->installEventFilter(this);
-  description_ = field(fields, QStringLiteral("@!"));
-  vat_ = field(fields, QStringLiteral("99.99"));
-  warehouse_ = field(fields, QStringLiteral("9"));
-  quantity_ = field(fields, QStringLiteral("9,999,999.99"));
-  unit_ = new QLabel(fields);
-  cost_ = field(fields, QStringLiteral("99,999,999,999.99"));
-  auto* fg = new QGridLayout(fields);
-  fg->setContentsMargins(0, 0, 0, 0);
-  const char* captions[] = {"Producto", "Descripción", "IVA", "Bd", "Cantidad", "Unidad", "Costo Unit."};
-  QWidget* widgets[] = {product_, description_, vat_, warehouse_, quantity_, unit_, cost_};
-  for (int i = 0; i < 7; ++i) {
-    fg->addWidget(new QLabel(QString::fromUtf8(captions[i]), fields), 0, i);
-    fg->addWidget(widgets[i], 1, i);
-  }
-  fg->setColumnStretch(1, 1);
-
-  inventory::LineArea::Setup setup;
-  setup.columns = {GridColumn::field(QStringLiteral("CODIGO"), "NO_PARTE"),
-                   GridColumn::field(QStringLiteral("DESCRIPCION"), "DESCRIP").withWidthChars(28),
-                   GridColumn::field(QStringLiteral("BD"), "BOD"),
-                   GridColumn::field(QStringLiteral("IVA"), "IVA").withPicture(QStringLiteral("99.99")),
-                   GridColumn::field(QStringLiteral("CANTIDAD"), "CANTIDAD").withPicture(QStringLiteral("9,999,999.99")),
-                   GridColumn::field(QStringLiteral("UNIDAD"), "UNIDAD"),
-                   GridColumn::field(QStringLiteral("PR.UNIT"), "PRECI_UNI").withPicture(QStringLiteral("99,999,999.99")),
-                   GridColumn::field(QStringLiteral("TOTAL"), "COSTO_TOT").withPicture(QStringLiteral("9,999,999,999.99"))};
-  setup.quantityColumn = 4;
-  setup.valueColumn = 7;
-  lines_ = new inventory::LineArea(s_, inv.entry(), fields, product_, std::move(setup), this);
-  lines_->showLine = [this] { showLine(); };
-  lines_->takeLine = [this] { return takeLine(); };
-
-  discountAmount_ = amountLabel(this);
-  net_ = amountLabel(this);
-  vatTotal_ = amountLabel(this);
-  total_ = amountLabel(this);
-  auto* totals = new QHBoxLayout;
-  totals->addStretch();
-  const std::pair<const char*, QLabel*> shown[] = {
-      {"Descuento:", discountAmount_}, {"Neto:", net_}, {"IVA:", vatTotal_}, {"Total:", total_}};
-  for (const auto& [caption, label] : shown) {
-    totals->addWidget(new QLabel(QString::fromUtf8(caption), this));
-    totals->addWidget(label);
-  }
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(head);
-  layout->addWidget(lines_, 1);
-  layout->addLayout(totals);
-
-  const std::pair<QWidget*, const char*> names[] = {
-      {number_, "MNUMERO"},        {date_, "MEMISION"},         {supplier_, "MCODIGO"},     {payment_, "MTIPO"},
-      {days_, "MDIAS"},            {due_, "MVENCE"},            {discounts_[0], "MDESC1"},  {discounts_[1], "MDESC2"},
-      {discounts_[2], "MDESC3"},   {observations_, "MOBSERVAC"}, {product_, "MNO_PARTE"},   {description_, "MDESCRIP"},
-      {vat_, "MIVA"},              {warehouse_, "MBOD"},        {quantity_, "MCANTIDAD"},   {cost_, "MPRECI_UNI"}};
-  for (const auto& [w, name] : names) w->setObjectName(QString::fromLatin1(name));
-
-  QWidget* order[] = {number_,       date_,         supplier_,     payment_, days_,        due_,  discounts_[0],
-                      discounts_[1], discounts_[2], observations_, product_, description_, vat_,  warehouse_,
-                      quantity_,     cost_};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-
-  number_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MNUMERO", v);
-    return invoice_->numberLeft();
-  });
-  date_->setValidation([this](const Value& v) {
-    if (!v.isDate() || v.date().isEmpty()) return false;
-    s_.rt.vars().set("MEMISION", v);
-    invoice_->dateLeft();
-    invoice_->daysLeft();
-    due_->setValue(s_.rt.vars().get("MVENCE"));
-    lines_->refresh();
-    return true;
-  });
-  supplier_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MCODIGO", Value(expr::utf8::toUpper(v.isText() ? v.text() : std::string())));
-    const bool ok = invoice_->BUSCACLAVE();
-    if (!ok) supplier_->setValue(Value(std::string(8, ' ')), 8);
-    showHeader();
-    if (ok) lines_->headerCompleted();
-    lines_->refresh();
-    return ok;
-  });
-  connect(supplier_, &PictureLineEdit::committed, this,
-          [this] { supplier_->setValue(s_.rt.vars().get("MCODIGO"), 8); });
-  connect(payment_, &QComboBox::activated, this, [this](int index) {
-    invoice_->paymentChosen(index == 0 ? kCreditLabel : kCashLabel);
-    showHeader();
-    lines_->refresh();
-  });
-  days_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDIAS", v);
-    invoice_->daysLeft();
-    due_->setValue(s_.rt.vars().get("MVENCE"));
-    return true;
-  });
-  due_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MVENCE", v);
-    return true;
-  });
-  for (int i = 0; i < 3; ++i) {
-    discounts_[i]->setValidation([this, i](const Value& v) {
-      s_.rt.vars().set(kDiscountNames[i], v);
-      invoice_->discountLeft();
-      lines_->refresh();
-      return true;
-    });
-  }
-  connect(discounts_[2], &PictureLineEdit::committed, this, [this] {
-    // Leaving the third discount opens the line fields (once the focus has moved on).
-    QTimer::singleShot(0, lines_, [this] { lines_->openLine(); });
-  });
-  connect(observations_, &QPlainTextEdit::textChanged, this, [this] {
-    QString text = observations_->toPlainText();
-    if (text.size() > 240) {
-      text.truncate(240);
-      observations_->setPlainText(text);
-    }
-    s_.rt.vars().set("MOBSERVAC", Value(ui::qt::fromQt(text)));
-  });
-
-  product_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MNO_PARTE", v);
-    const bool ok = invoice_->productLeft();
-    if (!ok) product_->setValue(Value(std::string(20, ' ')), 20);
-    return ok;
-  });
-  connect(product_, &PictureLineEdit::committed, this, [this] { showLine(); });
-  description_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDESCRIP", v);
-    return true;
-  });
-  vat_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MIVA", v);
-    return true;
-  });
-  warehouse_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MBOD", v);
-    return edit_->warehouseLeft();
-  });
-  quantity_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MCANTIDAD", v);
-    return true;
-  });
-  cost_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MPRECI_UNI", v);
-    return true;
-  });
-
-  connect(lines_, &inventory::LineArea::linesChanged, this, &PurchaseEditScreen::showTotals);
-  connect(lines_, &inventory::LineArea::finishRequested, this, [this] {
-    escapePressed_ = false;
-    reject();
-  });
-  lines_->updateControls();
-}
-
-// --- values shown ------------------------------------------------------------------
-
-void PurchaseEditScreen::showHeader() {
-  auto& vars = s_.rt.vars();
-  auto text = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isText() ? ui::qt::toQt(datastore::trimRight(v->text())) : QString();
-  };
-  number_->setValue(vars.get("MNUMERO"), 8);
-  date_->setValue(vars.get("MEMISION"));
-  supplier_->setValue(vars.get("MCODIGO"), 8);
-  static_cast<ui::qt::ElidedLabel*>(name_)->setFullText(text("MEMPRESA"));
-  nit_->setText(text("MNIT"));
-  const bool credit = invoice_->credit();
-  payment_->setCurrentIndex(credit ? 0 : 1);
-  days_->setValue(Value(vars.get("MDIAS").isNumber() ? vars.get("MDIAS").number() : expr::Number()), 3, 0);
-  due_->setValue(vars.get("MVENCE"));
-  days_->setEnabled(credit);
-  due_->setEnabled(credit);
-  for (int i = 0; i < 3; ++i) discounts_[i]->setValue(vars.get(kDiscountNames[i]), 5, 2);
-  const QString obs = text("MOBSERVAC");
-  if (observations_->toPlainText() != obs) observations_->setPlainText(obs);
-}
-
-void PurchaseEditScreen::showLine() {
-  auto& vars = s_.rt.vars();
-  auto number = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isNumber() ? v->number() : expr::Number();
-  };
-  product_->setValue(vars.get("MNO_PARTE"), 20);
-  description_->setValue(vars.get("MDESCRIP"), 40);
-  vat_->setValue(Value(number("MIVA")), 5, 2);
-  warehouse_->setValue(vars.get("MBOD"), 1);
-  quantity_->setValue(Value(number("MCANTIDAD")), 12, 2);
-  const Value* unit = vars.find("MUNIDAD");
-  unit_->setText(unit && unit->isText() ? ui::qt::toQt(datastore::trimRight(unit->text())) : QString());
-  cost_->setValue(Value(number("MPRECI_UNI")), 17, 2);
-}
-
-void PurchaseEditScreen::showTotals() {
-  auto& vars = s_.rt.vars();
-  const std::pair<QLabel*, const char*> shown[] = {
-      {discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}};
-  for (const auto& [label, name] : shown) label->setText(ui::qt::formatValue(vars.get(name), kMoney));
-}
-
-bool PurchaseEditScreen::takeLine() {
-  auto* focused = qobject_cast<PictureLineEdit*>(focusWidget());
-  if (focused && lines_->fields()->isAncestorOf(focused)) return focused->commit();
-  return true;
-}
-
-// --- events ------------------------------------------------------------------
-
-void PurchaseEditScreen::lookupField(PictureLineEdit* f, const char* variable, int width) {
-  if (!s_.rt.functions().contains("KBCONTRA")) return;
-  const Value typed = f->value();
-  s_.rt.vars().set(variable, Value(expr::utf8::toUpper(typed.isText() ? typed.text() : std::string())));
-  const Value picked = s_.rt.call("KBCONTRA", {Value(std::string(variable))});
-  if (!picked.isLogical() || !picked.logical()) return;
-  f->setValue(s_.rt.vars().get(variable), width);
-  f->commit();
-}
-
-bool PurchaseEditScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4 &&
-      (watched == supplier_ || watched == product_)) {
-    if (watched == supplier_)
-      lookupField(supplier_, "MCODIGO", 8);
-    else
-      lookupField(product_, "MNO_PARTE", 20);
-    return true;
-  }
-  return Screen::eventFilter(watched, event);
-}
-
-void PurchaseEditScreen::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) escapePressed_ = true;
-  Screen::keyPressEvent(event);
-}
+// --- closing -------------------------------------------------------------------
 
 void PurchaseEditScreen::reject() {
   if (!invoice_) {
-    Screen::reject();
+    PurchaseInvoiceForm::reject();
     return;
   }
   const bool escape = escapePressed_;
@@ -400,10 +80,10 @@ void PurchaseEditScreen::reject() {
     case inventory::CloseDecision::Stay:
       return;
     case inventory::CloseDecision::Close:
-      Screen::reject();
+      PurchaseInvoiceForm::reject();
       return;
     case inventory::CloseDecision::Finish:
-      if (FINMODIFCM()) Screen::reject();
+      if (FINMODIFCM()) PurchaseInvoiceForm::reject();
       return;
   }
 }

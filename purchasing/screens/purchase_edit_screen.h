@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/qt/screen.h"
+#include "purchasing/screens/purchase_invoice_form.h"
 
 class QComboBox;
 class QLabel;
@@ -35,7 +35,7 @@ class PurchaseInvoice;
 // FINMODIFCM's choices, in the dialog's order.
 enum class PurchaseEditChoice { None = -1, Register = 0, Resume = 1, Abandon = 2 };
 
-class PurchaseEditScreen final : public ui::qt::Screen {
+class PurchaseEditScreen final : public PurchaseInvoiceForm {
   Q_OBJECT
 
  public:
@@ -48,20 +48,6 @@ class PurchaseEditScreen final : public ui::qt::Screen {
 
   PurchaseInvoice* invoice() const { return invoice_; }
   PurchaseEdit* edit() const { return edit_.get(); }
-  inventory::LineArea* lineArea() const { return lines_; }
-  ui::qt::PictureLineEdit* numberField() const { return number_; }
-  ui::qt::PictureLineEdit* dateField() const { return date_; }
-  ui::qt::PictureLineEdit* supplierField() const { return supplier_; }
-  QComboBox* paymentBox() const { return payment_; }
-  ui::qt::PictureLineEdit* daysField() const { return days_; }
-  ui::qt::PictureLineEdit* dueField() const { return due_; }
-  ui::qt::PictureLineEdit* discountField(int i) const { return discounts_[i]; }
-  ui::qt::PictureLineEdit* productField() const { return product_; }
-  ui::qt::PictureLineEdit* warehouseField() const { return warehouse_; }
-  ui::qt::PictureLineEdit* quantityField() const { return quantity_; }
-  ui::qt::PictureLineEdit* costField() const { return cost_; }
-  QLabel* supplierName() const { return name_; }
-  QLabel* totalLabel() const { return total_; }
 
   // FINMODIFCM: the closing dialog and what its choice does; true when the
   // screen may close.
@@ -72,47 +58,13 @@ class PurchaseEditScreen final : public ui::qt::Screen {
   bool load() override;
   void release() override;
   void reject() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  PurchaseInvoice& invoiceShown() override { return *invoice_; }
+  bool warehouseLeft() override;
 
  private:
-  void build();
-  void showHeader();
-  void showLine();
-  void showTotals();
-  bool takeLine();
-  void lookupField(ui::qt::PictureLineEdit* field, const char* variable, int width);
-
-  datastore::Session& s_;
   std::uint32_t headerRecno_;
   std::unique_ptr<PurchaseEdit> edit_;
   PurchaseInvoice* invoice_ = nullptr;
-  bool escapePressed_ = false;
-
-  ui::qt::PictureLineEdit* number_ = nullptr;
-  ui::qt::PictureLineEdit* date_ = nullptr;
-  ui::qt::PictureLineEdit* supplier_ = nullptr;
-  QLabel* name_ = nullptr;
-  QLabel* nit_ = nullptr;
-  QComboBox* payment_ = nullptr;
-  ui::qt::PictureLineEdit* days_ = nullptr;
-  ui::qt::PictureLineEdit* due_ = nullptr;
-  ui::qt::PictureLineEdit* discounts_[3] = {nullptr, nullptr, nullptr};
-  QPlainTextEdit* observations_ = nullptr;
-
-  ui::qt::PictureLineEdit* product_ = nullptr;
-  ui::qt::PictureLineEdit* description_ = nullptr;
-  ui::qt::PictureLineEdit* vat_ = nullptr;
-  ui::qt::PictureLineEdit* warehouse_ = nullptr;
-  ui::qt::PictureLineEdit* quantity_ = nullptr;
-  QLabel* unit_ = nullptr;
-  ui::qt::PictureLineEdit* cost_ = nullptr;
-  inventory::LineArea* lines_ = nullptr;
-
-  QLabel* discountAmount_ = nullptr;
-  QLabel* net_ = nullptr;
-  QLabel* vatTotal_ = nullptr;
-  QLabel* total_ = nullptr;
 };
 
 }  // namespace orv::purchasing

@@ -22,7 +22,6 @@
 #include "inventory/logic/stock_row.h"
 #include "numbering/logic/document_sequences.h"
 #include "numbering/logic/pos_settings.h"
-#include "tables/field_codec.h"
 #include "tables/table_ops.h"
 #include "tables/work_area.h"
 #include "ui/ui.h"
@@ -35,7 +34,12 @@ using datastore::trimRight;
 using expr::Date;
 using expr::Number;
 using expr::Value;
+using inventory::blanks;
 using inventory::BufferLine;
+using inventory::fieldNumber;
+using inventory::fieldText;
+using inventory::padded;
+using inventory::zero;
 using tables::WorkArea;
 
 namespace {
@@ -47,25 +51,6 @@ const char* const kBaseNames[4] = {"MIBASE_A", "MIBASE_B", "MIBASE_C", "MIBASE_D
 const char* const kVatNames[4] = {"MTIVA_A", "MTIVA_B", "MTIVA_C", "MTIVA_D"};
 const char* const kStockNames[10] = {"MSLDBOD1", "MSLDBOD2", "MSLDBOD3", "MSLDBOD4", "MSLDBOD5",
                                      "MSLDBOD6", "MSLDBOD7", "MSLDBOD8", "MSLDBOD9", "MSLDBOD0"};
-
-int classIndex(const std::string& civa) {
-  const std::string c = datastore::upperAscii(trimBoth(civa));
-  return c.size() == 1 && c[0] >= 'A' && c[0] <= 'D' ? c[0] - 'A' : -1;
-}
-
-Number fieldNumber(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isNumber()) ? v->number() : Number();
-}
-
-std::string fieldText(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isText()) ? v->text() : std::string();
-}
-
-Value blanks(std::size_t width) { return Value(std::string(width, ' ')); }
-Value zero(int decimals) { return Value(Number::fromScaled(0, decimals)); }
-std::string padded(const std::string& text, std::size_t width) { return datastore::padRight(trimRight(text), width); }
 
 bool knownMedium(const std::string& m) { return m == "EF" || m == "CH" || m == "TC" || m == "DC"; }
 bool cashLike(const std::string& m) { return m == "EF" || m == "DC"; }
@@ -104,11 +89,7 @@ std::unique_ptr<PosSale> PosSale::open(datastore::Session& s, bool privateValues
     return nullptr;
   }
   std::unique_ptr<PosSale> pos(new PosSale(s));
-  pos->privateValues_ = privateValues;
-  if (privateValues) {
-    s.rt.vars().pushScope();
-    pos->scoped_ = true;
-  }
+  pos->useScope(privateValues);
   if (!pos->openTables()) return nullptr;
   if (!pos->makePaymentBuffer()) return nullptr;
   pos->buffer_ = inventory::LineBuffer::create(s);
@@ -135,48 +116,22 @@ std::unique_ptr<PosSale> PosSale::open(datastore::Session& s, bool privateValues
 PosSale::~PosSale() {
   entry_.reset();
   buffer_.reset();
-  for (const std::string* alias : {&paysAlias_, &issuersAlias_, &headersAlias_, &stockAlias_, &productsAlias_,
-                                   &cashiersAlias_, &clientsAlias_})
-    if (!alias->empty())
-      if (WorkArea* a = s_.ws.find(*alias)) s_.ws.close(a->number());
+  inventory::closeDocumentTables(s_, {&paysAlias_, &issuersAlias_, &headersAlias_, &stockAlias_, &productsAlias_,
+                                      &cashiersAlias_, &clientsAlias_});
   if (WorkArea* a = s_.ws.find(kPaymentBufferAlias)) s_.ws.close(a->number());
-  if (scoped_) s_.rt.vars().popScope();
 }
 
 bool PosSale::openTables() {
-  datastore::AreaKeeper keep(s_.ws);
-  struct Wanted {
-    const char* var;
-    const char* indexVar;
-    const char* prefix;
-    const char* tag;
-    const char* filter;
-    std::string* alias;
-  };
-  const Wanted wanted[] = {
-      {"ORVCLNT", "ORVCLNTX", "Clie", "Codigo", nullptr, &clientsAlias_},
-      {"ORVCLNT", "ORVCLNTX", "Caja", "Codigo", "DPTO = \"CAJA\"", &cashiersAlias_},
-      {"ORVPROD", "ORVPRODX", "Prod", "Codigo", nullptr, &productsAlias_},
-      {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", nullptr, &stockAlias_},
-      {"ORVTRVTS", "ORVTRVTX", "Vtas", "TipoNumero", nullptr, &headersAlias_},
-      {"ORVFRMPG", "ORVFRMPX", "FrPg", "Cajero", nullptr, &paysAlias_},
-      {"ORVEMISR", "ORVEMISX", "Emis", "Emisor", nullptr, &issuersAlias_},
-  };
-  for (const Wanted& w : wanted) {
-    const std::string alias = datastore::GETNEWALIAS(s_, w.prefix);
-    if (!datastore::ABRIR(s_, alias, accounts::pathVariable(s_, w.var), "S", {accounts::pathVariable(s_, w.indexVar)}))
-      return false;
-    *w.alias = alias;
-    WorkArea* a = s_.ws.find(alias);
-    tables::Status st = a->setOrder(w.tag);
-    if (st && w.filter) st = a->setFilter(w.filter);
-    if (st) st = a->goTop();
-    if (!st) {
-      s_.ui.message("No se pudo preparar " + alias + ";" + st.toString(), "Error.....", ui::Icon::Stop);
-      return false;
-    }
-  }
-  return true;
+  return inventory::openDocumentTables(
+      s_, {
+              {"ORVCLNT", "ORVCLNTX", "Clie", "Codigo", nullptr, &clientsAlias_},
+              {"ORVCLNT", "ORVCLNTX", "Caja", "Codigo", "DPTO = \"CAJA\"", &cashiersAlias_},
+              {"ORVPROD", "ORVPRODX", "Prod", "Codigo", nullptr, &productsAlias_},
+              {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", nullptr, &stockAlias_},
+              {"ORVTRVTS", "ORVTRVTX", "Vtas", "TipoNumero", nullptr, &headersAlias_},
+              {"ORVFRMPG", "ORVFRMPX", "FrPg", "Cajero", nullptr, &paysAlias_},
+              {"ORVEMISR", "ORVEMISX", "Emis", "Emisor", nullptr, &issuersAlias_},
+          });
 }
 
 bool PosSale::makePaymentBuffer() {
@@ -218,39 +173,8 @@ WorkArea* PosSale::issuersArea() { return s_.ws.find(issuersAlias_); }
 bool PosSale::editablePrice() const { return numbering::readPosSettings(s_.rt).editPrice; }
 bool PosSale::pricesWithVat() const { return numbering::readPosSettings(s_.rt).pricesWithVat; }
 
-void PosSale::declare(const char* name, Value v) {
-  if (privateValues_)
-    s_.rt.vars().declarePrivate(name, std::move(v));
-  else
-    s_.rt.vars().declarePublic(name, std::move(v));
-}
-
-void PosSale::set(const char* name, Value v) { s_.rt.vars().set(name, std::move(v)); }
-
-Value PosSale::value(const char* name) const {
-  const Value* v = s_.rt.vars().find(name);
-  return v ? *v : Value();
-}
-
-std::string PosSale::text(const char* name) const {
-  const Value v = value(name);
-  return v.isText() ? v.text() : std::string();
-}
-
-Number PosSale::number(const char* name) const {
-  const Value v = value(name);
-  if (v.isNumber()) return v.number();
-  if (v.isText()) return Number::parse(trimBoth(v.text())).value_or(Number());
-  return {};
-}
-
 void PosSale::declareValues() {
-  if (WorkArea* h = s_.ws.find(headersAlias_))
-    for (const tables::FieldDescriptor& d : h->structure()) {
-      Value v = tables::blankValue(d);
-      if (d.type == 'N') v = zero(d.decimals);
-      declare(("M" + d.name).c_str(), v);
-    }
+  declareFieldValues(s_.ws.find(headersAlias_));
   declare("MCODIGO", blanks(8));
   declare("MEMPRESA", blanks(40));
   declare("CPRECIO", Value(std::string("A")));
@@ -459,7 +383,7 @@ std::optional<BufferLine> PosSale::composeLine() {
   l.costoTot = number("MCOSTO_PRM") * quantity;
   l.afInv = "S";
   // The line's own class split (an empty or unknown class counts as "A").
-  int k = classIndex(l.civa);
+  int k = inventory::vatClassIndex(l.civa);
   if (k < 0) k = 0;
   l.ibase[static_cast<std::size_t>(k)] = total;
   l.tiva[static_cast<std::size_t>(k)] = total * vat / kHundred;
@@ -467,7 +391,7 @@ std::optional<BufferLine> PosSale::composeLine() {
 }
 
 void PosSale::addToClass(const std::string& civa, const Number& base, const Number& rate, int sign) {
-  const int k = classIndex(civa);
+  const int k = inventory::vatClassIndex(civa);
   if (k < 0) return;
   const Number b = sign < 0 ? base.negate() : base;
   set(kBaseNames[k], Value(number(kBaseNames[k]) + b));
@@ -499,7 +423,7 @@ void PosSale::totals(const std::vector<BufferLine>& lines) {
     Number lineVat;
     for (std::size_t k = 0; k < 4; ++k) lineVat = lineVat + l.tiva[k];
     sumVat = sumVat + lineVat.round(2);
-    const int k = classIndex(l.civa);
+    const int k = inventory::vatClassIndex(l.civa);
     if (k < 0) continue;
     base[static_cast<std::size_t>(k)] = base[static_cast<std::size_t>(k)] + l.preciTot;
     vat[static_cast<std::size_t>(k)] = vat[static_cast<std::size_t>(k)] + l.preciTot * l.iva / kHundred;
@@ -521,22 +445,9 @@ void PosSale::totals(const std::vector<BufferLine>& lines) {
 
 void PosSale::recomputeTotals() { entry_->refreshTotals(); }
 
-bool PosSale::GRABAITEMPOS(bool modifying) {
-  std::uint32_t replacing = 0;
-  if (modifying) {
-    std::optional<BufferLine> current = buffer_->current();
-    if (!current) return false;
-    replacing = current->recno;
-  }
-  return entry_->store(replacing).saved;
-}
+bool PosSale::GRABAITEMPOS(bool modifying) { return entry_->storeCurrent(modifying); }
 
-bool PosSale::MODIITEMPOS() {
-  std::optional<BufferLine> current = buffer_->current();
-  if (!current) return false;
-  loadLine(*current);
-  return true;
-}
+bool PosSale::MODIITEMPOS() { return entry_->loadCurrent(); }
 
 bool PosSale::printLine() {
   const numbering::PosSettings settings = numbering::readPosSettings(s_.rt);
@@ -551,13 +462,7 @@ bool PosSale::printLine() {
 // --- reset ---------------------------------------------------------------------
 
 void PosSale::INICIVTAPOS() {
-  if (WorkArea* h = s_.ws.find(headersAlias_))
-    for (const tables::FieldDescriptor& d : h->structure()) {
-      if (d.name == "NUMERO") continue;
-      Value v = tables::blankValue(d);
-      if (d.type == 'N') v = zero(d.decimals);
-      set(("M" + d.name).c_str(), v);
-    }
+  blankFieldValues(s_.ws.find(headersAlias_), "NUMERO");
   const numbering::PosSettings settings = numbering::readPosSettings(s_.rt);
   set("MNUMERO", Value(numbering::INICIDOC(s_, kPosSequence)));
   set("MEMISION", Value(Date::today()));

@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "expr/value.h"
+#include "inventory/logic/document_values.h"
 #include "inventory/logic/line_buffer.h"
 #include "inventory/logic/line_entry.h"
 
@@ -113,7 +114,7 @@ struct PosOutcome {
   std::string numero;
 };
 
-class PosSale final : public inventory::LineRules {
+class PosSale final : public inventory::LineRules, private inventory::DocumentValues {
  public:
   // VENTASPOS's opening (see the header comment); nullptr when it cannot open (told).
   static std::unique_ptr<PosSale> open(datastore::Session& s, bool privateValues);
@@ -207,15 +208,10 @@ class PosSale final : public inventory::LineRules {
   bool hasParty() const override;
 
  private:
-  explicit PosSale(datastore::Session& s) : s_(s) {}
+  explicit PosSale(datastore::Session& s) : DocumentValues(s), s_(s) {}
   bool openTables();
   bool makePaymentBuffer();
   void declareValues();
-  void declare(const char* name, expr::Value value);
-  expr::Value value(const char* name) const;
-  std::string text(const char* name) const;
-  expr::Number number(const char* name) const;
-  void set(const char* name, expr::Value value);
   void addToClass(const std::string& civa, const expr::Number& base, const expr::Number& rate, int sign);
   bool numberInBooks(const std::string& number);
   void rememberCashier(const std::string& code);
@@ -223,8 +219,6 @@ class PosSale final : public inventory::LineRules {
   bool printSale();
 
   datastore::Session& s_;
-  bool privateValues_ = false;
-  bool scoped_ = false;
   std::string clientsAlias_, cashiersAlias_, productsAlias_, stockAlias_, headersAlias_, paysAlias_, issuersAlias_;
   std::unique_ptr<inventory::LineBuffer> buffer_;
   std::unique_ptr<inventory::LineEntry> entry_;

@@ -12,6 +12,7 @@
 #include "datastore/logic/posting.h"
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
+#include "inventory/logic/document_values.h"
 #include "inventory/logic/inventory_tables.h"
 #include "inventory/logic/product_lookup.h"
 #include "inventory/logic/stock_posting.h"
@@ -29,6 +30,10 @@ using expr::Date;
 using expr::Number;
 using expr::Value;
 using inventory::BufferLine;
+using inventory::ExactValues;
+using inventory::fieldDate;
+using inventory::fieldNumber;
+using inventory::fieldText;
 using tables::WorkArea;
 
 namespace {
@@ -36,42 +41,6 @@ namespace {
 const Number kHundred = Number::fromInt(100);
 const Number kOne = Number::fromInt(1);
 const Number kCent = Number::fromScaled(1, 2);
-
-std::string fieldText(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isText()) ? v->text() : std::string();
-}
-
-Number fieldNumber(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isNumber()) ? v->number() : Number();
-}
-
-Date fieldDate(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isDate()) ? v->date() : Date();
-}
-
-struct Vars {
-  datastore::Session& s;
-  Value get(const char* n) const {
-    const Value* v = s.rt.vars().find(n);
-    return v ? *v : Value();
-  }
-  std::string text(const char* n) const {
-    const Value v = get(n);
-    return v.isText() ? v.text() : std::string();
-  }
-  Number number(const char* n) const {
-    const Value v = get(n);
-    return v.isNumber() ? v.number() : Number();
-  }
-  Date date(const char* n) const {
-    const Value v = get(n);
-    return v.isDate() ? v.date() : Date();
-  }
-  void set(const char* n, Value v) const { s.rt.vars().set(n, std::move(v)); }
-};
 
 void tellFailure(datastore::Session& s, const std::string& what, const tables::Status& st) {
   s.ui.message(what + ";" + st.toString(), "Error.....", ui::Icon::Stop);
@@ -141,7 +110,7 @@ SalesEdit::~SalesEdit() = default;
 bool SalesEdit::showParty(const std::string& code) {
   // A client of the (filtered) register as the sales screen shows it;
   // otherwise the code's row of the whole register (a cashier).
-  Vars v{s_};
+  ExactValues v{s_};
   v.set("MCODIGO", Value(datastore::padRight(trimRight(code), 8)));
   if (WorkArea* c = invoice_->clients()) {
     auto hit = trimBoth(code).empty() ? tables::Result<bool>(false) : c->seek(Value(accounts::codeKey(code)));
@@ -171,7 +140,7 @@ bool SalesEdit::showParty(const std::string& code) {
 }
 
 bool SalesEdit::clientLeft() {
-  if (origin_ == "POS" && trimRight(Vars{s_}.text("MCODIGO")) == trimRight(storedClient_))
+  if (origin_ == "POS" && trimRight(ExactValues{s_}.text("MCODIGO")) == trimRight(storedClient_))
     return showParty(storedClient_);
   return invoice_->clientLeft();
 }
@@ -183,7 +152,7 @@ bool SalesEdit::load(std::uint32_t headerRecno) {
                   ui::Icon::Stop);
     return false;
   }
-  Vars v{s_};
+  ExactValues v{s_};
   headerRecno_ = headerRecno;
   number_ = fieldText(*h, "NUMERO");
   storedType_ = trimRight(fieldText(*h, "TIPO"));
@@ -226,7 +195,7 @@ bool SalesEdit::loadLines() {
   if (!trans.isOpen() || !trans.setOrder("TipoNumero")) return false;
   WorkArea& t = trans.area();
   WorkArea* products = invoice_->products();
-  Vars v{s_};
+  ExactValues v{s_};
   const Number headerDiscount = v.number("MDSCTO");
   const std::string key = datastore::padRight(storedType_, 2) + datastore::padRight(trimRight(number_), 8);
   auto hit = t.seek(Value(key));
@@ -266,7 +235,7 @@ bool SalesEdit::loadLines() {
 }
 
 bool SalesEdit::warehouseLeft() {
-  const std::string bod = trimBoth(Vars{s_}.text("MBOD"));
+  const std::string bod = trimBoth(ExactValues{s_}.text("MBOD"));
   if (bod.size() == 1 && bod[0] >= '1' && bod[0] <= '4') return true;
   s_.ui.message("Bodega debe ser 1,2,3 ó 4", "Atención.....", ui::Icon::Warning);
   return false;
@@ -276,7 +245,7 @@ EditOutcome SalesEdit::GRABAVTAMOD() {
   EditOutcome out;
   datastore::AreaKeeper keep(s_.ws);
   SalesInvoice& inv = *invoice_;
-  Vars v{s_};
+  ExactValues v{s_};
   if (!inv.buffer().isOpen()) {
     s_.ui.message("El archivo de líneas de la factura no está abierto.", "Error.....", ui::Icon::Stop);
     return out;
@@ -295,12 +264,7 @@ EditOutcome SalesEdit::GRABAVTAMOD() {
   const bool onCredit = !annulled && inv.credit();
   const std::string tipo = annulled ? "AN" : inv.typeCode();
   if (!annulled) {
-    if (!onCredit) {
-      v.set("MDIAS", Value(Number::fromScaled(0, 0)));
-      v.set("MVENCE", Value(issued));
-    } else if (v.date("MVENCE").isEmpty()) {
-      v.set("MVENCE", Value(issued.plusDays(static_cast<int>(v.number("MDIAS").toInt()))));
-    }
+    v.settleDueDate(onCredit, issued);
     if (!inv.ACTUABUFFV()) return out;
   }
   WorkArea* h = inv.headers();
@@ -380,19 +344,7 @@ EditOutcome SalesEdit::GRABAVTAMOD() {
     std::uint32_t oldMovement = 0;
     if (storedType_ == "FC") {
       oldMovementFound = false;
-      if (WorkArea* movi = account->movements()) {
-        const std::string key = accounts::codeKey(storedClient_) + accounts::numberKey(number_);
-        auto hit = movi->seek(Value(key));
-        for (tables::Status st = tables::Status::ok(); hit && *hit && st && !movi->eof(); st = movi->skip(1)) {
-          if (accounts::codeKey(fieldText(*movi, "CODIGO")) + accounts::numberKey(fieldText(*movi, "NUMERO")) != key)
-            break;
-          if (trimRight(fieldText(*movi, "TIP")) == "FC" &&
-              trimBoth(fieldText(*movi, "COMPROBA")) == "FC" + trimBoth(number_)) {
-            oldMovement = movi->recno();
-            break;
-          }
-        }
-      }
+      oldMovement = inventory::documentMovement(account->movements(), storedClient_, number_, "FC");
     }
     // The accumulator rows in code order.
     std::vector<std::string> codes;

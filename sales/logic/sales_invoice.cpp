@@ -4,7 +4,6 @@
 #include "accounts/logic/account_tables.h"
 #include "accounts/logic/movement.h"
 #include "datastore/logic/area_keeper.h"
-#include "datastore/logic/open_table.h"
 #include "datastore/logic/session.h"
 #include "datastore/logic/text_util.h"
 #include "expr/utf8.h"
@@ -13,7 +12,6 @@
 #include "inventory/logic/product_lookup.h"
 #include "inventory/logic/stock_row.h"
 #include "numbering/logic/document_sequences.h"
-#include "tables/field_codec.h"
 #include "tables/work_area.h"
 #include "ui/ui.h"
 
@@ -24,7 +22,12 @@ using datastore::trimRight;
 using expr::Date;
 using expr::Number;
 using expr::Value;
+using inventory::blanks;
 using inventory::BufferLine;
+using inventory::fieldNumber;
+using inventory::fieldText;
+using inventory::padded;
+using inventory::zero;
 using tables::WorkArea;
 
 namespace {
@@ -36,27 +39,6 @@ const char* const kBaseNames[4] = {"MIBASE_A", "MIBASE_B", "MIBASE_C", "MIBASE_D
 const char* const kVatNames[4] = {"MTIVA_A", "MTIVA_B", "MTIVA_C", "MTIVA_D"};
 const char* const kStockNames[10] = {"MSLDBOD1", "MSLDBOD2", "MSLDBOD3", "MSLDBOD4", "MSLDBOD5",
                                      "MSLDBOD6", "MSLDBOD7", "MSLDBOD8", "MSLDBOD9", "MSLDBOD0"};
-
-// The position of a VAT class "A" ... "D" (blanks and case ignored), -1 otherwise.
-int classIndex(const std::string& civa) {
-  const std::string c = datastore::upperAscii(trimBoth(civa));
-  return c.size() == 1 && c[0] >= 'A' && c[0] <= 'D' ? c[0] - 'A' : -1;
-}
-
-Number fieldNumber(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isNumber()) ? v->number() : Number();
-}
-
-std::string fieldText(const WorkArea& a, const char* field) {
-  auto v = a.get(field);
-  return (v && v->isText()) ? v->text() : std::string();
-}
-
-Value blanks(std::size_t width) { return Value(std::string(width, ' ')); }
-Value zero(int decimals) { return Value(Number::fromScaled(0, decimals)); }
-
-std::string padded(const std::string& text, std::size_t width) { return datastore::padRight(trimRight(text), width); }
 
 }  // namespace
 
@@ -73,11 +55,7 @@ Number lineTotal(const Number& quantity, const Number& price, const Number& disc
 std::unique_ptr<SalesInvoice> SalesInvoice::open(datastore::Session& s, bool privateValues) {
   if (!numbering::ALERTDOC(s)) return nullptr;
   std::unique_ptr<SalesInvoice> inv(new SalesInvoice(s));
-  inv->privateValues_ = privateValues;
-  if (privateValues) {
-    s.rt.vars().pushScope();
-    inv->scoped_ = true;
-  }
+  inv->useScope(privateValues);
   inv->buffer_ = inventory::LineBuffer::create(s);
   if (!inv->buffer_) return nullptr;
   if (!inv->openTables()) return nullptr;
@@ -90,42 +68,17 @@ std::unique_ptr<SalesInvoice> SalesInvoice::open(datastore::Session& s, bool pri
 SalesInvoice::~SalesInvoice() {
   entry_.reset();
   buffer_.reset();
-  for (const std::string* alias : {&headersAlias_, &stockAlias_, &productsAlias_, &clientsAlias_})
-    if (!alias->empty())
-      if (WorkArea* a = s_.ws.find(*alias)) s_.ws.close(a->number());
-  if (scoped_) s_.rt.vars().popScope();
+  inventory::closeDocumentTables(s_, {&headersAlias_, &stockAlias_, &productsAlias_, &clientsAlias_});
 }
 
 bool SalesInvoice::openTables() {
-  datastore::AreaKeeper keep(s_.ws);
-  struct Wanted {
-    const char* var;
-    const char* indexVar;
-    const char* prefix;
-    const char* tag;
-    std::string* alias;
-  };
-  const Wanted wanted[] = {
-      {"ORVCLNT", "ORVCLNTX", "Clie", "Codigo", &clientsAlias_},
-      {"ORVPROD", "ORVPRODX", "Prod", "Codigo", &productsAlias_},
-      {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", &stockAlias_},
-      {"ORVTRVTS", "ORVTRVTX", "Vtas", "TipoNumero", &headersAlias_},
-  };
-  for (const Wanted& w : wanted) {
-    const std::string alias = datastore::GETNEWALIAS(s_, w.prefix);
-    if (!datastore::ABRIR(s_, alias, accounts::pathVariable(s_, w.var), "S", {accounts::pathVariable(s_, w.indexVar)}))
-      return false;
-    *w.alias = alias;
-    WorkArea* a = s_.ws.find(alias);
-    tables::Status st = a->setOrder(w.tag);
-    if (st && w.alias == &clientsAlias_) st = a->setFilter("DPTO = \"CLIE\"");
-    if (st) st = a->goTop();
-    if (!st) {
-      s_.ui.message("No se pudo preparar " + alias + ";" + st.toString(), "Error.....", ui::Icon::Stop);
-      return false;
-    }
-  }
-  return true;
+  return inventory::openDocumentTables(s_,
+                                       {
+                                           {"ORVCLNT", "ORVCLNTX", "Clie", "Codigo", "DPTO = \"CLIE\"", &clientsAlias_},
+                                           {"ORVPROD", "ORVPRODX", "Prod", "Codigo", nullptr, &productsAlias_},
+                                           {"ORVACINV", "ORVACIX1", "AcIn", "AcNoParte", nullptr, &stockAlias_},
+                                           {"ORVTRVTS", "ORVTRVTX", "Vtas", "TipoNumero", nullptr, &headersAlias_},
+                                       });
 }
 
 WorkArea* SalesInvoice::clients() { return s_.ws.find(clientsAlias_); }
@@ -133,54 +86,10 @@ WorkArea* SalesInvoice::products() { return s_.ws.find(productsAlias_); }
 WorkArea* SalesInvoice::stockRows() { return s_.ws.find(stockAlias_); }
 WorkArea* SalesInvoice::headers() { return s_.ws.find(headersAlias_); }
 
-void SalesInvoice::declare(const char* name, Value v) {
-  if (privateValues_)
-    s_.rt.vars().declarePrivate(name, std::move(v));
-  else
-    s_.rt.vars().declarePublic(name, std::move(v));
-}
-
-void SalesInvoice::set(const char* name, Value v) { s_.rt.vars().set(name, std::move(v)); }
-
-Value SalesInvoice::value(const char* name) const {
-  const Value* v = s_.rt.vars().find(name);
-  return v ? *v : Value();
-}
-
-std::string SalesInvoice::text(const char* name) const {
-  const Value v = value(name);
-  return v.isText() ? v.text() : std::string();
-}
-
-Number SalesInvoice::number(const char* name) const {
-  const Value v = value(name);
-  if (v.isNumber()) return v.number();
-  if (v.isText()) return Number::parse(v.text()).value_or(Number());
-  return {};
-}
-
-Date SalesInvoice::date(const char* name) const {
-  const Value v = value(name);
-  if (v.isDate()) return v.date();
-  if (v.isText()) return Date::ctod(v.text());
-  return {};
-}
-
-bool SalesInvoice::logical(const char* name) const {
-  const Value v = value(name);
-  if (v.isLogical()) return v.logical();
-  return v.isText() && datastore::upperAscii(trimBoth(v.text())) == "S";
-}
-
 void SalesInvoice::declareValues() {
   // The header values, blank, one per field of the sales headers (the
   // field buffers of the table), then the screen's own.
-  if (WorkArea* h = headers())
-    for (const tables::FieldDescriptor& d : h->structure()) {
-      Value v = tables::blankValue(d);
-      if (d.type == 'N') v = zero(d.decimals);
-      declare(("M" + d.name).c_str(), v);
-    }
+  declareFieldValues(headers());
   declare("MCODIGO", blanks(8));
   declare("MEMPRESA", blanks(40));
   declare("MNIT", blanks(15));
@@ -475,7 +384,7 @@ std::optional<BufferLine> SalesInvoice::composeLine() {
 }
 
 void SalesInvoice::addToClass(const std::string& civa, const Number& base, const Number& rate) {
-  const int k = classIndex(civa);
+  const int k = inventory::vatClassIndex(civa);
   if (k < 0) return;
   set(kBaseNames[k], Value(number(kBaseNames[k]) + base));
   set(kVatNames[k], Value(number(kVatNames[k]) + base * rate / kHundred));
@@ -499,7 +408,7 @@ void SalesInvoice::totals(const std::vector<BufferLine>& lines) {
     sumQty = sumQty + l.cantidad;
     sumTotal = sumTotal + l.preciTot;
     sumVat = sumVat + (l.preciTot * l.iva / kHundred * keep).round(2);
-    const int k = classIndex(l.civa);
+    const int k = inventory::vatClassIndex(l.civa);
     if (k < 0) continue;
     base[static_cast<std::size_t>(k)] = base[static_cast<std::size_t>(k)] + l.preciTot;
     vat[static_cast<std::size_t>(k)] = vat[static_cast<std::size_t>(k)] + l.preciTot * l.iva / kHundred;
@@ -521,32 +430,14 @@ void SalesInvoice::totals(const std::vector<BufferLine>& lines) {
 
 void SalesInvoice::recomputeTotals() { entry_->refreshTotals(); }
 
-bool SalesInvoice::GRABAITEMV(bool modifying) {
-  std::uint32_t replacing = 0;
-  if (modifying) {
-    std::optional<BufferLine> current = buffer_->current();
-    if (!current) return false;
-    replacing = current->recno;
-  }
-  return entry_->store(replacing).saved;
-}
+bool SalesInvoice::GRABAITEMV(bool modifying) { return entry_->storeCurrent(modifying); }
 
-bool SalesInvoice::MODIFITEMV() {
-  std::optional<BufferLine> current = buffer_->current();
-  if (!current) return false;
-  loadLine(*current);
-  return true;
-}
+bool SalesInvoice::MODIFITEMV() { return entry_->loadCurrent(); }
 
 // --- reset ---------------------------------------------------------------------
 
 void SalesInvoice::INICIVTA() {
-  if (WorkArea* h = headers())
-    for (const tables::FieldDescriptor& d : h->structure()) {
-      Value v = tables::blankValue(d);
-      if (d.type == 'N') v = zero(d.decimals);
-      set(("M" + d.name).c_str(), v);
-    }
+  blankFieldValues(headers());
   initialNumber_ = numbering::INICIDOC(s_, kInvoiceSequence);
   set("MNUMERO", Value(initialNumber_));
   set("MEMISION", Value(Date::today()));

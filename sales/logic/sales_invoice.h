@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "expr/value.h"
+#include "inventory/logic/document_values.h"
 #include "inventory/logic/line_buffer.h"
 #include "inventory/logic/line_entry.h"
 
@@ -79,7 +80,7 @@ struct PostOutcome {
   std::string tipo;             // "FC", "FE" or "AN"
 };
 
-class SalesInvoice final : public inventory::LineRules {
+class SalesInvoice final : public inventory::LineRules, private inventory::DocumentValues {
  public:
   // VENTAS001's opening: the sequences guard (ALERTDOC), the line buffer
   // made afresh, the tables, the values (INICIVTA's). nullptr when it cannot
@@ -180,16 +181,9 @@ class SalesInvoice final : public inventory::LineRules {
   bool hasParty() const override;
 
  private:
-  explicit SalesInvoice(datastore::Session& s) : s_(s) {}
+  explicit SalesInvoice(datastore::Session& s) : DocumentValues(s), s_(s) {}
   bool openTables();
   void declareValues();
-  void declare(const char* name, expr::Value value);
-  expr::Value value(const char* name) const;
-  std::string text(const char* name) const;
-  expr::Number number(const char* name) const;
-  expr::Date date(const char* name) const;
-  bool logical(const char* name) const;
-  void set(const char* name, expr::Value value);
   void loadClientDisplay(bool found);
   void addToClass(const std::string& civa, const expr::Number& base, const expr::Number& rate);
   bool numberInBooks(const std::string& number);
@@ -198,8 +192,6 @@ class SalesInvoice final : public inventory::LineRules {
   void finishPosting(PostOutcome& out, bool print);
 
   datastore::Session& s_;
-  bool privateValues_ = false;
-  bool scoped_ = false;
   std::string clientsAlias_, productsAlias_, stockAlias_, headersAlias_;
   std::unique_ptr<inventory::LineBuffer> buffer_;
   std::unique_ptr<inventory::LineEntry> entry_;

@@ -69,12 +69,7 @@ PostOutcome SalesInvoice::postInvoice() {
   const bool onCredit = credit();
   const std::string tipo = typeCode();
   const Date issued = date("MEMISION");
-  if (!onCredit) {
-    set("MDIAS", Value(Number::fromScaled(0, 0)));
-    set("MVENCE", Value(issued));
-  } else if (date("MVENCE").isEmpty()) {
-    set("MVENCE", Value(issued.plusDays(static_cast<int>(number("MDIAS").toInt()))));
-  }
+  settleDueDate(onCredit, issued);
   if (!ACTUABUFFV()) return out;
 
   datastore::Posting p(s_, "Factura de venta");

@@ -50,14 +50,52 @@ std::string fieldText(PictureLineEdit* f) {
   return v.isText() ? v.text() : std::string();
 }
 
-// A browse's four buttons.
-void addBrowseButtons(ui::qt::Screen& screen, const std::function<void(char)>& form, const std::function<void()>& remove) {
+// A register's browse: the grid over its area with `columns`, the four
+// buttons ("&Nuevo", "&Modificar", "&Borrar", "&Salir"); activating a row
+// modifies it. The grid gets the focus.
+ui::qt::BrowseGrid* buildBrowse(ui::qt::Screen& screen, std::unique_ptr<ui::qt::WorkAreaSource>& source,
+                                tables::WorkArea& area, expr::Runtime& rt, std::vector<GridColumn> columns,
+                                const std::function<void(char)>& form, const std::function<void()>& remove) {
+  source = std::make_unique<ui::qt::WorkAreaSource>(area, &rt);
+  auto* grid = new ui::qt::BrowseGrid(&screen);
+  grid->setSource(source.get());
+  grid->setColumns(std::move(columns));
+  auto* layout = new QVBoxLayout(&screen);
+  layout->addWidget(grid, 1);
   QObject::connect(screen.addButton(QStringLiteral("&Nuevo")), &QPushButton::clicked, &screen, [form] { form('N'); });
   QObject::connect(screen.addButton(QStringLiteral("&Modificar")), &QPushButton::clicked, &screen,
                    [form] { form('M'); });
   QObject::connect(screen.addButton(QStringLiteral("&Borrar")), &QPushButton::clicked, &screen, remove);
   QObject::connect(screen.addButton(QStringLiteral("&Salir"), {}, true), &QPushButton::clicked, &screen,
                    [&screen] { screen.done(0); });
+  layout->addLayout(screen.buttonRow());
+  QObject::connect(grid, &ui::qt::BrowseGrid::activated, &screen, [form] { form('M'); });
+  screen.setDefaultFocus(grid);
+  return grid;
+}
+
+// A register's form: its fields, then "&Grabar" and "&Cancelar"; "&Grabar"
+// closes it when `save` answers true. Modal; true when saved.
+bool runForm(QDialog& form, QFormLayout* fields, const std::function<bool()>& save) {
+  auto* saveButton = new QPushButton(QStringLiteral("&Grabar"), &form);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &form);
+  PictureLineEdit::skipValidationOn(cancel);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(saveButton);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(&form);
+  layout->addLayout(fields);
+  layout->addLayout(buttons);
+  bool saved = false;
+  QObject::connect(cancel, &QPushButton::clicked, &form, &QDialog::reject);
+  QObject::connect(saveButton, &QPushButton::clicked, &form, [&] {
+    if (!save()) return;
+    saved = true;
+    form.accept();
+  });
+  form.exec();
+  return saved;
 }
 
 }  // namespace
@@ -78,18 +116,12 @@ void CashierListScreen::run(datastore::Session& s, QWidget* parent) {
 bool CashierListScreen::load() {
   reg_ = CashierRegister::open(s_);
   if (!reg_) return false;
-  source_ = std::make_unique<ui::qt::WorkAreaSource>(reg_->area(), &s_.rt);
-  grid_ = new ui::qt::BrowseGrid(this);
-  grid_->setSource(source_.get());
-  grid_->setColumns({GridColumn::field(QStringLiteral("CODIGO"), "CODIGO"),
-                     GridColumn::field(QStringLiteral("NOMBRE"), "EMPRESA").withWidthChars(36)});
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(grid_, 1);
-  addBrowseButtons(*this, [this](char mode) { DATOSVENDD(mode); }, [this] { BORRAVEND(); });
-  layout->addLayout(buttonRow());
-  connect(grid_, &ui::qt::BrowseGrid::activated, this, [this] { DATOSVENDD('M'); });
+  grid_ = buildBrowse(
+      *this, source_, reg_->area(), s_.rt,
+      {GridColumn::field(QStringLiteral("CODIGO"), "CODIGO"),
+       GridColumn::field(QStringLiteral("NOMBRE"), "EMPRESA").withWidthChars(36)},
+      [this](char mode) { DATOSVENDD(mode); }, [this] { BORRAVEND(); });
   resize(520, 420);
-  setDefaultFocus(grid_);
   return true;
 }
 
@@ -130,28 +162,13 @@ bool CashierListScreen::DATOSVENDD(char mode) {
     s_.rt.vars().set("MCODIGO", v);
     return reg_->codeLeft();
   });
-  auto* save = new QPushButton(QStringLiteral("&Grabar"), &form);
-  auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &form);
-  PictureLineEdit::skipValidationOn(cancel);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(save);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(&form);
-  layout->addLayout(fl);
-  layout->addLayout(buttons);
-  bool saved = false;
-  QObject::connect(cancel, &QPushButton::clicked, &form, &QDialog::reject);
-  QObject::connect(save, &QPushButton::clicked, &form, [&] {
+  const bool saved = runForm(form, fl, [&] {
     for (auto& [var, e] : edits)
-      if (!e->commit()) return;
+      if (!e->commit()) return false;
     for (auto& [var, e] : edits) s_.rt.vars().set(var, Value(fieldText(e)));
     s_.rt.vars().set("MTEXTO", Value::memo(ui::qt::fromQt(text->toPlainText())));
-    if (!reg_->GRABAVEND(mode)) return;
-    saved = true;
-    form.accept();
+    return reg_->GRABAVEND(mode);
   });
-  form.exec();
   grid_->refresh();
   return saved;
 }
@@ -176,18 +193,12 @@ void IssuerListScreen::run(datastore::Session& s, QWidget* parent) {
 bool IssuerListScreen::load() {
   reg_ = IssuerRegister::open(s_);
   if (!reg_) return false;
-  source_ = std::make_unique<ui::qt::WorkAreaSource>(reg_->area(), &s_.rt);
-  grid_ = new ui::qt::BrowseGrid(this);
-  grid_->setSource(source_.get());
-  grid_->setColumns({GridColumn::field(QStringLiteral("TIPO"), "TIPO"),
-                     GridColumn::field(QStringLiteral("EMISOR"), "EMISOR").withWidthChars(32)});
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(grid_, 1);
-  addBrowseButtons(*this, [this](char mode) { DATOSEMISPG(mode); }, [this] { BORRAEMISPG(); });
-  layout->addLayout(buttonRow());
-  connect(grid_, &ui::qt::BrowseGrid::activated, this, [this] { DATOSEMISPG('M'); });
+  grid_ = buildBrowse(
+      *this, source_, reg_->area(), s_.rt,
+      {GridColumn::field(QStringLiteral("TIPO"), "TIPO"),
+       GridColumn::field(QStringLiteral("EMISOR"), "EMISOR").withWidthChars(32)},
+      [this](char mode) { DATOSEMISPG(mode); }, [this] { BORRAEMISPG(); });
   resize(460, 400);
-  setDefaultFocus(grid_);
   return true;
 }
 
@@ -210,26 +221,11 @@ bool IssuerListScreen::DATOSEMISPG(char mode) {
   fl->addRow(QStringLiteral("Tipo:"), bank);
   fl->addRow(QString(), card);
   fl->addRow(QStringLiteral("Emisor:"), name);
-  auto* save = new QPushButton(QStringLiteral("&Grabar"), &form);
-  auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &form);
-  PictureLineEdit::skipValidationOn(cancel);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(save);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(&form);
-  layout->addLayout(fl);
-  layout->addLayout(buttons);
-  bool saved = false;
-  QObject::connect(cancel, &QPushButton::clicked, &form, &QDialog::reject);
-  QObject::connect(save, &QPushButton::clicked, &form, [&] {
-    if (!name->commit()) return;
+  const bool saved = runForm(form, fl, [&] {
+    if (!name->commit()) return false;
     s_.rt.vars().set("MEMISOR", Value(fieldText(name)));
-    if (!reg_->GRABAEMISPG(mode, card->isChecked() ? 2 : 1)) return;
-    saved = true;
-    form.accept();
+    return reg_->GRABAEMISPG(mode, card->isChecked() ? 2 : 1);
   });
-  form.exec();
   grid_->refresh();
   return saved;
 }

@@ -18,6 +18,7 @@
 #include "datastore/logic/text_util.h"
 #include "expr/runtime.h"
 #include "expr/utf8.h"
+#include "inventory/screens/document_fields.h"
 #include "inventory/screens/line_area.h"
 #include "sales/logic/pos_functions.h"
 #include "ui/qt/array_grid.h"
@@ -31,18 +32,13 @@ namespace orv::sales {
 
 using expr::Number;
 using expr::Value;
+using inventory::pictureField;
 using ui::qt::GridColumn;
 using ui::qt::PictureLineEdit;
 
 namespace {
 
 const QString kMoney = QStringLiteral("99,999,999,999.99");
-
-PictureLineEdit* field(QWidget* parent, const QString& picture) {
-  auto* f = new PictureLineEdit(parent);
-  f->setPicture(picture);
-  return f;
-}
 
 QLabel* bigAmount(QWidget* parent, int points) {
   auto* l = new QLabel(parent);
@@ -58,16 +54,6 @@ QLabel* bigAmount(QWidget* parent, int points) {
 PosScreen*& openScreen() {
   static PosScreen* screen = nullptr;
   return screen;
-}
-
-Number numberOf(const expr::Runtime& rt, const char* name) {
-  const Value* v = const_cast<expr::Runtime&>(rt).vars().find(name);
-  return v && v->isNumber() ? v->number() : Number();
-}
-
-QString textOf(const expr::Runtime& rt, const char* name) {
-  const Value* v = const_cast<expr::Runtime&>(rt).vars().find(name);
-  return v && v->isText() ? ui::qt::toQt(datastore::trimRight(v->text())) : QString();
 }
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab; }
@@ -114,11 +100,11 @@ void PosScreen::release() {
 
 void PosScreen::build() {
   PosSale& pos = *pos_;
-  number_ = field(this, QStringLiteral("@!"));
+  number_ = pictureField(this, QStringLiteral("@!"));
   number_->setReadOnly(true);
   number_->setFocusPolicy(Qt::NoFocus);
-  date_ = field(this, QStringLiteral("@K 99-99-9999"));
-  cashier_ = field(this, QStringLiteral("@!"));
+  date_ = pictureField(this, QStringLiteral("@K 99-99-9999"));
+  cashier_ = pictureField(this, QStringLiteral("@!"));
   cashier_->installEventFilter(this);
   cashierName_ = new QLabel(this);
 
@@ -134,29 +120,26 @@ void PosScreen::build() {
   hg->setColumnStretch(4, 1);
 
   auto* fields = new QWidget(this);
-  product_ = field(fields, QStringLiteral("@!"));
+  product_ = pictureField(fields, QStringLiteral("@!"));
   product_->installEventFilter(this);
   description_ = new QLabel(fields);
   description_->setMinimumWidth(220);
   vat_ = new QLabel(fields);
-  quantity_ = field(fields, QStringLiteral("9,999,999.99"));
+  quantity_ = pictureField(fields, QStringLiteral("9,999,999.99"));
   quantity_->installEventFilter(this);
   unit_ = new QLabel(fields);
-  price_ = field(fields, QStringLiteral("99,999,999,999.99"));
+  price_ = pictureField(fields, QStringLiteral("99,999,999,999.99"));
   price_->installEventFilter(this);
   if (!pos.editablePrice()) {
     price_->setReadOnly(true);
     price_->setFocusPolicy(Qt::NoFocus);
   }
-  auto* fg = new QGridLayout(fields);
-  fg->setContentsMargins(0, 0, 0, 0);
-  const char* captions[] = {"Producto / Código de barras", "Descripción", "IVA %", "Cantidad", "Unidad", "Precio"};
-  QWidget* widgets[] = {product_, description_, vat_, quantity_, unit_, price_};
-  for (int i = 0; i < 6; ++i) {
-    fg->addWidget(new QLabel(QString::fromUtf8(captions[i]), fields), 0, i);
-    fg->addWidget(widgets[i], 1, i);
-  }
-  fg->setColumnStretch(1, 1);
+  inventory::layOutLineFields(fields, {{"Producto / Código de barras", product_},
+                                       {"Descripción", description_},
+                                       {"IVA %", vat_},
+                                       {"Cantidad", quantity_},
+                                       {"Unidad", unit_},
+                                       {"Precio", price_}});
 
   inventory::LineArea::Setup setup;
   const std::string base = "(IBASE_A + IBASE_B + IBASE_C + IBASE_D + TIVA_A + TIVA_B + TIVA_C + TIVA_D)";
@@ -205,12 +188,13 @@ void PosScreen::build() {
   });
   reprint_->setEnabled(false);
 
-  const std::pair<QWidget*, const char*> names[] = {{number_, "MNUMERO"},    {date_, "MEMISION"},
-                                                    {cashier_, "MCODIGO"},   {product_, "MNO_PARTE"},
-                                                    {quantity_, "MCANTIDAD"}, {price_, "MPRECI_IVA"}};
-  for (const auto& [w, name] : names) w->setObjectName(QString::fromLatin1(name));
-  QWidget* order[] = {date_, cashier_, product_, quantity_, price_};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  inventory::nameAfterValues({{number_, "MNUMERO"},
+                              {date_, "MEMISION"},
+                              {cashier_, "MCODIGO"},
+                              {product_, "MNO_PARTE"},
+                              {quantity_, "MCANTIDAD"},
+                              {price_, "MPRECI_IVA"}});
+  inventory::chainTabOrder({date_, cashier_, product_, quantity_, price_});
 
   date_->setValidation([this](const Value& v) {
     if (!v.isDate() || v.date().isEmpty()) return false;
@@ -243,10 +227,7 @@ void PosScreen::build() {
     s_.rt.vars().set("MCANTIDAD", v);
     return pos_->CHECSTKBOD();
   });
-  price_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MPRECI_IVA", v);
-    return true;
-  });
+  inventory::keepValue(s_, price_, "MPRECI_IVA");
   connect(quantity_, &PictureLineEdit::committed, this, [this] { lineFieldLeft(quantity_); });
   connect(price_, &PictureLineEdit::committed, this, [this] { lineFieldLeft(price_); });
 
@@ -276,39 +257,27 @@ void PosScreen::showHeader() {
   number_->setValue(vars.get("MNUMERO"), 8);
   date_->setValue(vars.get("MEMISION"));
   cashier_->setValue(vars.get("MCODIGO"), 8);
-  cashierName_->setText(textOf(s_.rt, "MEMPRESA"));
+  cashierName_->setText(inventory::valueText(s_, "MEMPRESA"));
 }
 
 void PosScreen::showLine() {
   auto& vars = s_.rt.vars();
   product_->setValue(vars.get("MNO_PARTE"), 20);
-  description_->setText(textOf(s_.rt, "MDESCRIP"));
-  vat_->setText(ui::qt::formatValue(Value(numberOf(s_.rt, "MIVA")), QStringLiteral("99.99")));
-  quantity_->setValue(Value(numberOf(s_.rt, "MCANTIDAD")), 12, 2);
-  unit_->setText(textOf(s_.rt, "MUNIDAD"));
-  price_->setValue(Value(numberOf(s_.rt, "MPRECI_IVA")), 17, 2);
+  description_->setText(inventory::valueText(s_, "MDESCRIP"));
+  vat_->setText(ui::qt::formatValue(Value(inventory::valueNumber(s_, "MIVA")), QStringLiteral("99.99")));
+  quantity_->setValue(Value(inventory::valueNumber(s_, "MCANTIDAD")), 12, 2);
+  unit_->setText(inventory::valueText(s_, "MUNIDAD"));
+  price_->setValue(Value(inventory::valueNumber(s_, "MPRECI_IVA")), 17, 2);
 }
 
 void PosScreen::showTotals() {
-  const std::pair<QLabel*, const char*> shown[] = {{net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}};
-  for (const auto& [label, name] : shown) label->setText(ui::qt::formatValue(s_.rt.vars().get(name), kMoney));
+  inventory::showAmounts(s_, {{net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}});
 }
 
-bool PosScreen::takeLine() {
-  auto* focused = qobject_cast<PictureLineEdit*>(focusWidget());
-  if (focused && lines_->fields()->isAncestorOf(focused)) return focused->commit();
-  return true;
-}
+bool PosScreen::takeLine() { return inventory::commitFocusedLineField(this, *lines_); }
 
 bool PosScreen::lookupField(PictureLineEdit* f, const char* variable) {
-  if (!s_.rt.functions().contains("KBCONTRA")) return false;
-  const Value typed = f->value();
-  s_.rt.vars().set(variable, Value(expr::utf8::toUpper(typed.isText() ? typed.text() : std::string())));
-  const Value picked = s_.rt.call("KBCONTRA", {Value(std::string(variable))});
-  if (!picked.isLogical() || !picked.logical()) return false;
-  f->setValue(s_.rt.vars().get(variable), f == product_ ? 20 : 8);
-  f->commit();
-  return true;
+  return inventory::pickIntoField(s_, f, variable, f == product_ ? 20 : 8);
 }
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -426,8 +395,8 @@ PosPaymentDialog::PosPaymentDialog(datastore::Session& s, PosSale& sale, QWidget
   issuer_ = new QLineEdit(entry);
   issuer_->setReadOnly(true);
   issuer_->setFocusPolicy(Qt::NoFocus);
-  number_ = field(entry, QStringLiteral("@K!"));
-  amount_ = field(entry, QStringLiteral("@K 99,999,999,999.99"));
+  number_ = pictureField(entry, QStringLiteral("@K!"));
+  amount_ = pictureField(entry, QStringLiteral("@K 99,999,999,999.99"));
   amount_->setEnterMovesFocus(false);
   const char* heads[] = {"Forma", "Emisor", "Número", "Valor"};
   QWidget* ws[] = {medium_, issuer_, number_, amount_};

@@ -1,62 +1,22 @@
 // EDITAFAC: the sales invoice correction screen.
 #include "sales/screens/sales_edit_screen.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "datastore/logic/session.h"
-#include "datastore/logic/text_util.h"
-#include "expr/utf8.h"
 #include "inventory/screens/line_area.h"
-#include "numbering/logic/document_sequences.h"
 #include "sales/logic/sales_edit.h"
 #include "sales/logic/sales_functions.h"
 #include "sales/logic/sales_invoice.h"
-#include "ui/qt/array_grid.h"
-#include "ui/qt/browse_grid.h"
-#include "ui/qt/cell_format.h"
-#include "ui/qt/elided_label.h"
 #include "ui/qt/picture_line_edit.h"
-#include "ui/qt/qt_text.h"
 
 namespace orv::sales {
 
 using expr::Value;
-using ui::qt::GridColumn;
-using ui::qt::PictureLineEdit;
 
 namespace {
-
-const QString kMoney = QStringLiteral("99,999,999,999.99");
-const QString kStock = QStringLiteral("9,999,999,999.99");
-const char* const kWarehouseNames[10] = {"Bod1", "Bod2", "Bod3", "Bod4", "Bod5",
-                                         "Bod6", "Bod7", "Bod8", "Bod9", "Bod0"};
-
-PictureLineEdit* field(QWidget* parent, const QString& picture) {
-  auto* f = new PictureLineEdit(parent);
-  f->setPicture(picture);
-  return f;
-}
-
-QLabel* amountLabel(QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("99,999,999,999.99")) + 8);
-  QFont bold = l->font();
-  bold.setBold(true);
-  l->setFont(bold);
-  return l;
-}
 
 SalesEditScreen*& openScreen() {
   static SalesEditScreen* screen = nullptr;
@@ -68,7 +28,7 @@ SalesEditScreen*& openScreen() {
 SalesEditScreen* SalesEditScreen::current() { return openScreen(); }
 
 SalesEditScreen::SalesEditScreen(datastore::Session& s, std::uint32_t headerRecno, QWidget* parent)
-    : Screen(parent), s_(s), headerRecno_(headerRecno) {
+    : SalesInvoiceForm(s, parent), headerRecno_(headerRecno) {
   setWindowTitle(QStringLiteral("Factura de Venta"));
 }
 
@@ -87,7 +47,7 @@ bool SalesEditScreen::load() {
   invoice_ = &edit_->invoice();
   setScreenInvoice(s_, invoice_);
   openScreen() = this;
-  build();
+  build(QStringLiteral("9"));
   showHeader();
   showLine();
   showTotals();
@@ -108,333 +68,15 @@ void SalesEditScreen::release() {
   edit_.reset();
 }
 
-// --- building ------------------------------------------------------------------
+bool SalesEditScreen::clientLeft() { return edit_->clientLeft(); }
 
-void SalesEditScreen::build() {
-  SalesInvoice& inv = *invoice_;
-  // Header.
-  number_ = field(this, QStringLiteral("@!"));
-  date_ = field(this, QStringLiteral("@K 99-99-9999"));
-  client_ = field(this, QStringLiteral("@!"));
-  name_ = new ui::qt::ElidedLabel(this);
-  nit_ = new QLabel(this);
-  address_ = new ui::qt::ElidedLabel(this);
-  payment_ = new QComboBox(this);
-  payment_->addItem(QString::fromUtf8(kCreditLabel));
-  payment_->addItem(QString::fromUtf8(kCashLabel));
-  days_ = field(this, QStringLiteral("999"));
-  due_ = field(this, QStringLiteral("99-99-9999"));
-  discount_ = field(this, QStringLiteral("99.99"));
-  priceList_ = field(this, QStringLiteral("@!"));
-  annul_ = new QCheckBox(QStringLiteral("A&nular"), this);
-  observations_ = new QPlainTextEdit(this);
-  observations_->setTabChangesFocus(true);
-  observations_->setFixedHeight(observations_->fontMetrics().lineSpacing() * 3 + 12);
-  client_->installEventFilter(this);
+bool SalesEditScreen::warehouseLeft() { return edit_->warehouseLeft(); }
 
-  auto* head = new QGroupBox(this);
-  auto* hg = new QGridLayout(head);
-  hg->addWidget(new QLabel(QStringLiteral("Número:"), head), 0, 0);
-  hg->addWidget(number_, 0, 1);
-  hg->addWidget(new QLabel(QStringLiteral("Fecha:"), head), 0, 2);
-  hg->addWidget(date_, 0, 3);
-  hg->addWidget(new QLabel(QStringLiteral("Cliente:"), head), 1, 0);
-  hg->addWidget(client_, 1, 1);
-  hg->addWidget(name_, 1, 2, 1, 4);
-  hg->addWidget(new QLabel(QStringLiteral("Nit:"), head), 2, 0);
-  hg->addWidget(nit_, 2, 1);
-  hg->addWidget(address_, 2, 2, 1, 4);
-  hg->addWidget(new QLabel(QStringLiteral("Forma de pago:"), head), 3, 0);
-  hg->addWidget(payment_, 3, 1);
-  hg->addWidget(new QLabel(QStringLiteral("Días:"), head), 3, 2);
-  hg->addWidget(days_, 3, 3);
-  hg->addWidget(new QLabel(QStringLiteral("Vence:"), head), 3, 4);
-  hg->addWidget(due_, 3, 5);
-  hg->addWidget(new QLabel(QStringLiteral("Descuento %:"), head), 4, 0);
-  hg->addWidget(discount_, 4, 1);
-  hg->addWidget(new QLabel(QStringLiteral("Lista de precios:"), head), 4, 2);
-  hg->addWidget(priceList_, 4, 3);
-  hg->addWidget(annul_, 4, 5);
-  hg->addWidget(new QLabel(QStringLiteral("Observaciones:"), head), 5, 0);
-  hg->addWidget(observations_, 5, 1, 1, 5);
-  hg->setColumnStretch(5, 1);
-
-  // Line fields.
-  auto* fields = new QWidget(this);
-  product_ = field(fields, QStringLiteral("@!"));
-  product_->installEventFilter(this);
-  description_ = field(fields, QStringLiteral("@!"));
-  vat_ = field(fields, QStringLiteral("99.99"));
-  warehouse_ = field(fields, QStringLiteral("9"));
-  quantity_ = field(fields, QStringLiteral("9,999,999.99"));
-  unit_ = new QLabel(fields);
-  price_ = field(fields, QStringLiteral("99,999,999,999.99"));
-  lineDiscount_ = field(fields, QStringLiteral("99.99"));
-  auto* fg = new QGridLayout(fields);
-  fg->setContentsMargins(0, 0, 0, 0);
-  const char* captions[] = {"Producto", "Descripción", "IVA", "Bd", "Cantidad", "Unidad", "Precio Unit.", "Dsc %"};
-  QWidget* widgets[] = {product_, description_, vat_, warehouse_, quantity_, unit_, price_, lineDiscount_};
-  for (int i = 0; i < 8; ++i) {
-    fg->addWidget(new QLabel(QString::fromUtf8(captions[i]), fields), 0, i);
-    fg->addWidget(widgets[i], 1, i);
-  }
-  fg->setColumnStretch(1, 1);
-
-  inventory::LineArea::Setup setup;
-  setup.columns = {GridColumn::field(QStringLiteral("CODIGO"), "NO_PARTE"),
-                   GridColumn::field(QStringLiteral("DESCRIPCION"), "DESCRIP").withWidthChars(28),
-                   GridColumn::field(QStringLiteral("BD"), "BOD"),
-                   GridColumn::field(QStringLiteral("IVA"), "IVA").withPicture(QStringLiteral("99.99")),
-                   GridColumn::field(QStringLiteral("CANTIDAD"), "CANTIDAD").withPicture(QStringLiteral("9,999,999.99")),
-                   GridColumn::field(QStringLiteral("UNIDAD"), "UNIDAD"),
-                   GridColumn::field(QStringLiteral("PR.UNIT"), "PRECI_UNI").withPicture(QStringLiteral("999,999,999.99")),
-                   GridColumn::field(QStringLiteral("DSC"), "DSCTITEM").withPicture(QStringLiteral("99.99")),
-                   GridColumn::field(QStringLiteral("TOTAL"), "PRECI_TOT").withPicture(QStringLiteral("9,999,999,999.99"))};
-  setup.quantityColumn = 4;
-  setup.valueColumn = 8;
-  lines_ = new inventory::LineArea(s_, inv.entry(), fields, product_, std::move(setup), this);
-  lines_->showLine = [this] { showLine(); };
-  lines_->takeLine = [this] { return takeLine(); };
-
-  stock_ = new ui::qt::ArrayGrid(this);
-  stock_->setColumns({GridColumn::element(QStringLiteral("Bodega"), 0),
-                      GridColumn::element(QStringLiteral("Existencia"), 1).withPicture(kStock)});
-  stock_->setMinimumWidth(200);
-  stock_->setFocusPolicy(Qt::NoFocus);
-
-  discountAmount_ = amountLabel(this);
-  net_ = amountLabel(this);
-  vatTotal_ = amountLabel(this);
-  total_ = amountLabel(this);
-  auto* totals = new QHBoxLayout;
-  totals->addStretch();
-  const std::pair<const char*, QLabel*> shown[] = {
-      {"Descuento:", discountAmount_}, {"Neto:", net_}, {"IVA:", vatTotal_}, {"Total:", total_}};
-  for (const auto& [caption, label] : shown) {
-    totals->addWidget(new QLabel(QString::fromUtf8(caption), this));
-    totals->addWidget(label);
-  }
-
-  auto* middle = new QHBoxLayout;
-  middle->addWidget(lines_, 1);
-  middle->addWidget(stock_);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(head);
-  layout->addLayout(middle, 1);
-  layout->addLayout(totals);
-
-  // Named after the values they edit.
-  const std::pair<QWidget*, const char*> names[] = {
-      {number_, "MNUMERO"},     {date_, "MEMISION"},       {client_, "MCODIGO"},   {payment_, "MTIPO"},
-      {days_, "MDIAS"},         {due_, "MVENCE"},          {discount_, "MDSCTO"},  {priceList_, "CPRECIO"},
-      {annul_, "LANULA"},       {observations_, "MOBSERVAC"}, {product_, "MNO_PARTE"}, {description_, "MDESCRIP"},
-      {vat_, "MIVA"},           {warehouse_, "MBOD"},      {quantity_, "MCANTIDAD"}, {price_, "MPRECI_UNI"},
-      {lineDiscount_, "MDSCTITEM"}};
-  for (const auto& [w, name] : names) w->setObjectName(QString::fromLatin1(name));
-
-  // Keyboard order: the header as the user fills it, then the line fields.
-  QWidget* order[] = {number_, date_, client_, payment_, days_, due_, discount_, priceList_, annul_, observations_,
-                      product_, description_, vat_, warehouse_, quantity_, price_, lineDiscount_};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-
-  // Header fields: each one leaves its value in its named value and runs its rule.
-  date_->setValidation([this](const Value& v) {
-    if (!v.isDate() || v.date().isEmpty()) return false;
-    s_.rt.vars().set("MEMISION", v);
-    invoice_->dateLeft();
-    lines_->refresh();
-    return true;
-  });
-  client_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MCODIGO", Value(expr::utf8::toUpper(v.isText() ? v.text() : std::string())));
-    const bool ok = edit_->clientLeft();
-    if (!ok) client_->setValue(Value(std::string(8, ' ')), 8);
-    showHeader();
-    if (ok) lines_->headerCompleted();
-    lines_->refresh();
-    return ok;
-  });
-  connect(client_, &PictureLineEdit::committed, this, [this] { client_->setValue(s_.rt.vars().get("MCODIGO"), 8); });
-  connect(payment_, &QComboBox::activated, this, &SalesEditScreen::paymentChosen);
-  days_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDIAS", v);
-    invoice_->daysLeft();
-    due_->setValue(s_.rt.vars().get("MVENCE"));
-    return true;
-  });
-  due_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MVENCE", v);
-    return true;
-  });
-  discount_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDSCTO", v);
-    invoice_->discountLeft();
-    lines_->refresh();
-    return true;
-  });
-  connect(discount_, &PictureLineEdit::committed, this, [this] {
-    // Leaving the header discount opens the line fields (once the focus has moved on).
-    QTimer::singleShot(0, lines_, [this] { lines_->openLine(); });
-  });
-  priceList_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("CPRECIO", v);
-    return invoice_->priceListLeft();
-  });
-  connect(annul_, &QCheckBox::toggled, this, [this](bool on) { s_.rt.vars().set("LANULA", Value(on)); });
-  connect(observations_, &QPlainTextEdit::textChanged, this, [this] {
-    QString text = observations_->toPlainText();
-    if (text.size() > 240) {
-      text.truncate(240);
-      observations_->setPlainText(text);
-    }
-    s_.rt.vars().set("MOBSERVAC", Value(ui::qt::fromQt(text)));
-  });
-
-  // Line fields.
-  product_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MNO_PARTE", v);
-    const bool ok = invoice_->productLeft();
-    if (!ok) product_->setValue(Value(std::string(20, ' ')), 20);
-    return ok;
-  });
-  connect(product_, &PictureLineEdit::committed, this, [this] { showLine(); });
-  description_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDESCRIP", v);
-    return true;
-  });
-  vat_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MIVA", v);
-    return true;
-  });
-  warehouse_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MBOD", v);
-    return edit_->warehouseLeft();
-  });
-  quantity_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MCANTIDAD", v);
-    return invoice_->CHECSTKBOD();
-  });
-  price_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MPRECI_UNI", v);
-    return true;
-  });
-  lineDiscount_->setValidation([this](const Value& v) {
-    s_.rt.vars().set("MDSCTITEM", v);
-    return true;
-  });
-
-  connect(lines_, &inventory::LineArea::linesChanged, this, &SalesEditScreen::showTotals);
-  connect(lines_, &inventory::LineArea::finishRequested, this, [this] {
-    escapePressed_ = false;
-    reject();
-  });
-  lines_->updateControls();
-}
-
-// --- values shown ------------------------------------------------------------------
-
-void SalesEditScreen::showHeader() {
-  auto& vars = s_.rt.vars();
-  auto text = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isText() ? ui::qt::toQt(datastore::trimRight(v->text())) : QString();
-  };
-  number_->setValue(vars.get("MNUMERO"), 8);
-  date_->setValue(vars.get("MEMISION"));
-  client_->setValue(vars.get("MCODIGO"), 8);
-  static_cast<ui::qt::ElidedLabel*>(name_)->setFullText(text("MEMPRESA"));
-  nit_->setText(text("MNIT"));
-  QStringList where;
-  for (const char* name : {"MDIRECCION", "MTELEFONOS", "MCIUDAD"})
-    if (!text(name).isEmpty()) where << text(name);
-  static_cast<ui::qt::ElidedLabel*>(address_)->setFullText(where.join(QStringLiteral(" - ")));
-  const bool credit = invoice_->credit();
-  payment_->setCurrentIndex(credit ? 0 : 1);
-  days_->setValue(Value(vars.get("MDIAS").isNumber() ? vars.get("MDIAS").number() : expr::Number()), 3, 0);
-  due_->setValue(vars.get("MVENCE"));
-  days_->setEnabled(credit);
-  due_->setEnabled(credit);
-  discount_->setValue(vars.get("MDSCTO"), 5, 2);
-  priceList_->setValue(Value(datastore::padRight(ui::qt::fromQt(text("CPRECIO")), 1)), 1);
-  annul_->setChecked(vars.get("LANULA").isLogical() && vars.get("LANULA").logical());
-  const QString obs = text("MOBSERVAC");
-  if (observations_->toPlainText() != obs) observations_->setPlainText(obs);
-}
-
-void SalesEditScreen::showLine() {
-  auto& vars = s_.rt.vars();
-  auto number = [&](const char* name) {
-    const Value* v = vars.find(name);
-    return v && v->isNumber() ? v->number() : expr::Number();
-  };
-  product_->setValue(vars.get("MNO_PARTE"), 20);
-  description_->setValue(vars.get("MDESCRIP"), 40);
-  vat_->setValue(Value(number("MIVA")), 5, 2);
-  warehouse_->setValue(vars.get("MBOD"), 1);
-  quantity_->setValue(Value(number("MCANTIDAD")), 12, 2);
-  const Value* unit = vars.find("MUNIDAD");
-  unit_->setText(unit && unit->isText() ? ui::qt::toQt(datastore::trimRight(unit->text())) : QString());
-  price_->setValue(Value(number("MPRECI_UNI")), 17, 2);
-  lineDiscount_->setValue(Value(number("MDSCTITEM")), 5, 2);
-  std::vector<ui::qt::ValueRow> rows;
-  const std::array<expr::Number, 10> stock = invoice_->stockPanel();
-  for (std::size_t i = 0; i < stock.size(); ++i)
-    rows.push_back({Value(std::string(kWarehouseNames[i])), Value(stock[i])});
-  stock_->setRows(std::move(rows));
-  stock_->refresh();
-}
-
-void SalesEditScreen::showTotals() {
-  auto& vars = s_.rt.vars();
-  const std::pair<QLabel*, const char*> shown[] = {
-      {discountAmount_, "NTOTDSC"}, {net_, "NFACNET"}, {vatTotal_, "NTOTIVA"}, {total_, "NSUMFAC"}};
-  for (const auto& [label, name] : shown) label->setText(ui::qt::formatValue(vars.get(name), kMoney));
-}
-
-bool SalesEditScreen::takeLine() {
-  // The fields left earlier committed themselves; the one being typed in
-  // (a save by its accelerator key) is committed now.
-  auto* focused = qobject_cast<PictureLineEdit*>(focusWidget());
-  if (focused && lines_->fields()->isAncestorOf(focused)) return focused->commit();
-  return true;
-}
-
-// --- events ------------------------------------------------------------------
-
-bool SalesEditScreen::lookupField(PictureLineEdit* f, const char* variable) {
-  if (!s_.rt.functions().contains("KBCONTRA")) return false;
-  const Value typed = f->value();
-  s_.rt.vars().set(variable, Value(expr::utf8::toUpper(typed.isText() ? typed.text() : std::string())));
-  const Value picked = s_.rt.call("KBCONTRA", {Value(std::string(variable))});
-  if (!picked.isLogical() || !picked.logical()) return false;
-  f->setValue(s_.rt.vars().get(variable), f == product_ ? 20 : 8);
-  f->commit();
-  return true;
-}
-
-bool SalesEditScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4 &&
-      (watched == client_ || watched == product_)) {
-    lookupField(static_cast<PictureLineEdit*>(watched), watched == client_ ? "MCODIGO" : "MNO_PARTE");
-    return true;
-  }
-  return Screen::eventFilter(watched, event);
-}
-
-void SalesEditScreen::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) escapePressed_ = true;
-  Screen::keyPressEvent(event);
-}
-
-void SalesEditScreen::paymentChosen(int index) {
-  invoice_->paymentChosen(index == 0 ? kCreditLabel : kCashLabel);
-  showHeader();
-  lines_->refresh();
-}
+// --- closing -------------------------------------------------------------------
 
 void SalesEditScreen::reject() {
   if (!invoice_) {
-    Screen::reject();
+    SalesInvoiceForm::reject();
     return;
   }
   const bool escape = escapePressed_;
@@ -443,10 +85,10 @@ void SalesEditScreen::reject() {
     case inventory::CloseDecision::Stay:
       return;
     case inventory::CloseDecision::Close:
-      Screen::reject();
+      SalesInvoiceForm::reject();
       return;
     case inventory::CloseDecision::Finish:
-      if (FINMODIFAC()) Screen::reject();
+      if (FINMODIFAC()) SalesInvoiceForm::reject();
       return;
   }
 }

@@ -11,30 +11,14 @@
 
 #include <memory>
 
-#include "ui/qt/screen.h"
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPlainTextEdit;
-
-namespace orv::datastore {
-struct Session;
-}
-namespace orv::inventory {
-class LineArea;
-}
-namespace orv::ui::qt {
-class ArrayGrid;
-class PictureLineEdit;
-}  // namespace orv::ui::qt
+#include "sales/screens/sales_invoice_form.h"
 
 namespace orv::sales {
 
 class SalesInvoice;
 enum class FinishChoice;
 
-class SalesInvoiceScreen final : public ui::qt::Screen {
+class SalesInvoiceScreen final : public SalesInvoiceForm {
   Q_OBJECT
 
  public:
@@ -47,23 +31,6 @@ class SalesInvoiceScreen final : public ui::qt::Screen {
   static SalesInvoiceScreen* current();
 
   SalesInvoice* invoice() const { return invoice_.get(); }
-  inventory::LineArea* lineArea() const { return lines_; }
-  ui::qt::PictureLineEdit* numberField() const { return number_; }
-  ui::qt::PictureLineEdit* dateField() const { return date_; }
-  ui::qt::PictureLineEdit* clientField() const { return client_; }
-  QComboBox* paymentBox() const { return payment_; }
-  ui::qt::PictureLineEdit* daysField() const { return days_; }
-  ui::qt::PictureLineEdit* dueField() const { return due_; }
-  ui::qt::PictureLineEdit* discountField() const { return discount_; }
-  ui::qt::PictureLineEdit* priceListField() const { return priceList_; }
-  QCheckBox* annulBox() const { return annul_; }
-  ui::qt::PictureLineEdit* productField() const { return product_; }
-  ui::qt::PictureLineEdit* warehouseField() const { return warehouse_; }
-  ui::qt::PictureLineEdit* quantityField() const { return quantity_; }
-  ui::qt::PictureLineEdit* priceField() const { return price_; }
-  ui::qt::ArrayGrid* stockPanel() const { return stock_; }
-  QLabel* clientName() const { return name_; }
-  QLabel* totalLabel() const { return total_; }
 
   // FINVENTA: the finishing dialog and what its choice does; true when the
   // screen may close.
@@ -76,53 +43,12 @@ class SalesInvoiceScreen final : public ui::qt::Screen {
   bool load() override;
   void release() override;
   void reject() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  SalesInvoice& invoiceShown() override { return *invoice_; }
 
  private:
-  void build();
-  void showHeader();
-  void showLine();
-  void showTotals();
-  bool takeLine();
-  bool lookupField(ui::qt::PictureLineEdit* field, const char* variable);
-  void paymentChosen(int index);
   void afterPosting();
 
-  datastore::Session& s_;
   std::unique_ptr<SalesInvoice> invoice_;
-  bool escapePressed_ = false;
-  bool closing_ = false;
-
-  ui::qt::PictureLineEdit* number_ = nullptr;
-  ui::qt::PictureLineEdit* date_ = nullptr;
-  ui::qt::PictureLineEdit* client_ = nullptr;
-  QLabel* name_ = nullptr;
-  QLabel* nit_ = nullptr;
-  QLabel* address_ = nullptr;
-  QComboBox* payment_ = nullptr;
-  ui::qt::PictureLineEdit* days_ = nullptr;
-  ui::qt::PictureLineEdit* due_ = nullptr;
-  ui::qt::PictureLineEdit* discount_ = nullptr;
-  ui::qt::PictureLineEdit* priceList_ = nullptr;
-  QCheckBox* annul_ = nullptr;
-  QPlainTextEdit* observations_ = nullptr;
-
-  ui::qt::PictureLineEdit* product_ = nullptr;
-  ui::qt::PictureLineEdit* description_ = nullptr;
-  ui::qt::PictureLineEdit* vat_ = nullptr;
-  ui::qt::PictureLineEdit* warehouse_ = nullptr;
-  ui::qt::PictureLineEdit* quantity_ = nullptr;
-  QLabel* unit_ = nullptr;
-  ui::qt::PictureLineEdit* price_ = nullptr;
-  ui::qt::PictureLineEdit* lineDiscount_ = nullptr;
-  ui::qt::ArrayGrid* stock_ = nullptr;
-  inventory::LineArea* lines_ = nullptr;
-
-  QLabel* discountAmount_ = nullptr;
-  QLabel* net_ = nullptr;
-  QLabel* vatTotal_ = nullptr;
-  QLabel* total_ = nullptr;
 };
 
 }  // namespace orv::sales
