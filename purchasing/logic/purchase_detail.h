@@ -22,6 +22,7 @@
 #include <string>
 
 #include "expr/value.h"
+#include "inventory/logic/posted_document.h"
 
 namespace orv::datastore {
 struct Session;
@@ -34,9 +35,7 @@ namespace orv::purchasing {
 
 inline constexpr const char* kPurchasePrintAction = "13002";
 
-struct PurchaseDetailTotals {
-  expr::Number gross, discountPercent, discount, net, vat, total;
-};
+using PurchaseDetailTotals = inventory::PostedTotals;
 
 class PurchaseDetail {
  public:

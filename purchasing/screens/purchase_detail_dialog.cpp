@@ -1,61 +1,38 @@
 // DETALLFCMP: the purchase detail dialog.
 #include "purchasing/screens/purchase_detail_dialog.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "datastore/logic/session.h"
-#include "datastore/logic/text_util.h"
 #include "inventory/logic/line_buffer.h"
+#include "inventory/screens/posted_detail.h"
 #include "purchasing/logic/purchase_detail.h"
 #include "ui/qt/browse_grid.h"
-#include "ui/qt/cell_format.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/work_area_source.h"
 
 namespace orv::purchasing {
 
-using expr::Value;
+using inventory::shownValue;
 using ui::qt::GridColumn;
-
-namespace {
-
-const QString kTotal = QStringLiteral("99,999,999,999.99");
-
-QString shown(const Value& v, const QString& picture = {}) {
-  if (v.isText()) return ui::qt::toQt(datastore::trimRight(v.text()));
-  return ui::qt::formatValue(v, picture);
-}
-
-}  // namespace
 
 PurchaseDetailDialog::PurchaseDetailDialog(datastore::Session& s, std::unique_ptr<PurchaseDetail> detail, QWidget* parent)
     : QDialog(parent), s_(s), detail_(std::move(detail)) {
   PurchaseDetail& d = *detail_;
   setWindowTitle(ui::qt::toQt(d.title()));
-  auto* head = new QGridLayout;
-  const std::pair<const char*, QString> rows[] = {
-      {"Factura:", shown(d.value("MTIPOFAC")) + shown(d.value("MNUMERO"))},
-      {"Fecha:", shown(d.value("MEMISION"))},
-      {"Proveedor:", shown(d.value("MCODIGO")) + QStringLiteral("  ") + shown(d.value("MEMPRESA"))},
-      {"Nit:", shown(d.value("MNIT"))},
+  auto* head = inventory::postedDetailHeader(this, {
+      {"Factura:", shownValue(d.value("MTIPOFAC")) + shownValue(d.value("MNUMERO"))},
+      {"Fecha:", shownValue(d.value("MEMISION"))},
+      {"Proveedor:", shownValue(d.value("MCODIGO")) + QStringLiteral("  ") + shownValue(d.value("MEMPRESA"))},
+      {"Nit:", shownValue(d.value("MNIT"))},
       {"Forma de pago:", ui::qt::toQt(d.termLabel())},
-      {"Días:", shown(d.value("MDIAS"), QStringLiteral("999"))},
-      {"Vence:", shown(d.value("MVENCE"))},
-      {"Descuentos:", shown(d.value("MDESC1"), QStringLiteral("99.99")) + QStringLiteral("  ") +
-                          shown(d.value("MDESC2"), QStringLiteral("99.99")) + QStringLiteral("  ") +
-                          shown(d.value("MDESC3"), QStringLiteral("99.99"))},
-      {"Descuento %:", shown(d.value("MDSCTO"), QStringLiteral("99.999"))},
-      {"Observaciones:", shown(d.value("MOBSERVAC"))}};
-  int r = 0;
-  for (const auto& [caption, text] : rows) {
-    head->addWidget(new QLabel(QString::fromUtf8(caption), this), r / 2, (r % 2) * 2);
-    head->addWidget(new QLabel(text, this), r / 2, (r % 2) * 2 + 1);
-    ++r;
-  }
+      {"Días:", shownValue(d.value("MDIAS"), QStringLiteral("999"))},
+      {"Vence:", shownValue(d.value("MVENCE"))},
+      {"Descuentos:", shownValue(d.value("MDESC1"), QStringLiteral("99.99")) + QStringLiteral("  ") +
+                          shownValue(d.value("MDESC2"), QStringLiteral("99.99")) + QStringLiteral("  ") +
+                          shownValue(d.value("MDESC3"), QStringLiteral("99.99"))},
+      {"Descuento %:", shownValue(d.value("MDSCTO"), QStringLiteral("99.999"))},
+      {"Observaciones:", shownValue(d.value("MOBSERVAC"))}});
   source_ = std::make_unique<ui::qt::WorkAreaSource>(d.buffer().area(), &s_.rt);
   grid_ = new ui::qt::BrowseGrid(this);
   grid_->setSource(source_.get());
@@ -67,32 +44,8 @@ PurchaseDetailDialog::PurchaseDetailDialog(datastore::Session& s, std::unique_pt
                      GridColumn::field(QStringLiteral("UNIDAD"), "UNIDAD"),
                      GridColumn::field(QStringLiteral("COSTO UNIT"), "PRECI_UNI").withPicture(QStringLiteral("999,999,999.99")),
                      GridColumn::field(QStringLiteral("TOTAL"), "PRECI_TOT").withPicture(QStringLiteral("9,999,999,999.99"))});
-  const PurchaseDetailTotals& t = d.totals();
-  auto* totals = new QHBoxLayout;
-  totals->addStretch();
-  const std::pair<const char*, expr::Number> amounts[] = {
-      {"Subtotal:", t.gross}, {"Descuento:", t.discount}, {"Neto:", t.net}, {"IVA:", t.vat}, {"Total:", t.total}};
-  for (const auto& [caption, amount] : amounts) {
-    totals->addWidget(new QLabel(QString::fromUtf8(caption), this));
-    auto* l = new QLabel(ui::qt::formatValue(Value(amount), kTotal), this);
-    totals->addWidget(l);
-    total_ = l;
-  }
-  auto* print = new QPushButton(QStringLiteral("&Imprimir"), this);
-  print->setToolTip(QStringLiteral("Imprime Factura"));
-  auto* quit = new QPushButton(QStringLiteral("&Salir"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(print);
-  buttons->addWidget(quit);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(head);
-  layout->addWidget(grid_, 1);
-  layout->addLayout(totals);
-  layout->addLayout(buttons);
+  QPushButton* print = inventory::layOutPostedDetail(this, head, grid_, d.totals(), total_);
   connect(print, &QPushButton::clicked, this, &PurchaseDetailDialog::print);
-  connect(quit, &QPushButton::clicked, this, &QDialog::reject);
-  resize(860, 480);
 }
 
 PurchaseDetailDialog::~PurchaseDetailDialog() {

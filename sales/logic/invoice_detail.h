@@ -17,6 +17,7 @@
 #include <string>
 
 #include "expr/value.h"
+#include "inventory/logic/posted_document.h"
 
 namespace orv::datastore {
 struct Session;
@@ -29,9 +30,7 @@ namespace orv::sales {
 
 inline constexpr const char* kDetailPrintAction = "13001";
 
-struct DetailTotals {
-  expr::Number gross, discountPercent, discount, net, vat, total;
-};
+using DetailTotals = inventory::PostedTotals;
 
 class SalesDetail {
  public:
