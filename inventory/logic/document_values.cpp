@@ -160,6 +160,20 @@ Date ExactValues::date(const char* name) const {
 
 void ExactValues::set(const char* name, Value v) const { s.rt.vars().set(name, std::move(v)); }
 
+void ExactValues::setRecord(WorkArea& record) const {
+  for (const tables::FieldDescriptor& d : record.structure()) {
+    auto val = record.get(d.name);
+    if (val) set(("M" + d.name).c_str(), *val);
+  }
+}
+
+void ExactValues::declare(bool privateValue, const char* name, Value v) const {
+  if (privateValue)
+    s.rt.vars().declarePrivate(name, std::move(v));
+  else
+    s.rt.vars().declarePublic(name, std::move(v));
+}
+
 void ExactValues::settleDueDate(bool onCredit, const Date& issued) const {
   settle(s, onCredit, issued, date("MVENCE"), number("MDIAS"));
 }

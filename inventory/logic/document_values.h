@@ -94,6 +94,11 @@ struct ExactValues {
   void set(const char* name, expr::Value value) const;
   // As DocumentValues::settleDueDate.
   void settleDueDate(bool onCredit, const expr::Date& issued) const;
+  // One value per field of the current record ("M" + field name) set to
+  // the field's value.
+  void setRecord(tables::WorkArea& record) const;
+  // A value declared private to the current scope, or public.
+  void declare(bool privateValue, const char* name, expr::Value value) const;
 };
 
 // The movement a posted document of type `tip` ("FC", "CC") and number

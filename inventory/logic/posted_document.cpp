@@ -8,6 +8,7 @@
 #include "inventory/logic/line_buffer.h"
 #include "inventory/logic/product_lookup.h"
 #include "tables/work_area.h"
+#include "ui/ui.h"
 
 namespace orv::inventory {
 
@@ -27,6 +28,15 @@ std::string docKey(const std::string& tipo, const std::string& numero) {
 }
 
 }  // namespace
+
+bool goToPostedHeader(datastore::Session& s, WorkArea* h, std::uint32_t recno) {
+  if (!h || !h->goTo(recno) || h->eof() || h->deleted()) {
+    s.ui.message("La factura ya no está en los libros: otra estación de trabajo la modificó.", "Atención.....",
+                 ui::Icon::Stop);
+    return false;
+  }
+  return true;
+}
 
 bool loadPostedLines(datastore::Session& s, LineBuffer& buffer, const PostedLines& doc, PostedTotals& totals) {
   OpenedTable products(s, "ORVPROD", "ORVPRODX", "Prod");

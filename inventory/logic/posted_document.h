@@ -3,6 +3,7 @@
 // card of its client or supplier.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "expr/value.h"
@@ -10,10 +11,18 @@
 namespace orv::datastore {
 struct Session;
 }
+namespace orv::tables {
+class WorkArea;
+}
 
 namespace orv::inventory {
 
 class LineBuffer;
+
+// The header record `recno` of a posted invoice made current; false, told,
+// when the table is missing (null) or the record is gone or deleted (another
+// workstation changed the books).
+bool goToPostedHeader(datastore::Session& s, tables::WorkArea* headers, std::uint32_t recno);
 
 // The totals of a posted invoice: G, the discount percent, D = round(G ×
 // percent / 100, 2), N = G - D, V and N + V, all with 2 decimals but the

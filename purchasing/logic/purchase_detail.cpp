@@ -56,11 +56,7 @@ bool PurchaseDetail::load(std::uint32_t headerRecno) {
   inventory::OpenedTable headers(s_, "ORVTRCMP", "ORVTRCMX", "Cmps");
   if (!headers.isOpen()) return false;
   WorkArea& h = headers.area();
-  if (!h.goTo(headerRecno) || h.eof() || h.deleted()) {
-    s_.ui.message("La factura ya no está en los libros: otra estación de trabajo la modificó.", "Atención.....",
-                  ui::Icon::Stop);
-    return false;
-  }
+  if (!inventory::goToPostedHeader(s_, &h, headerRecno)) return false;
   buffer_ = inventory::LineBuffer::create(s_);
   if (!buffer_) return false;
   const std::string type = trimRight(fieldText(h, "TIPO"));

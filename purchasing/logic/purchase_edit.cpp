@@ -15,6 +15,7 @@
 #include "datastore/logic/text_util.h"
 #include "inventory/logic/document_values.h"
 #include "inventory/logic/inventory_tables.h"
+#include "inventory/logic/posted_document.h"
 #include "inventory/logic/product_lookup.h"
 #include "inventory/logic/stock_posting.h"
 #include "inventory/logic/stock_row.h"
@@ -103,27 +104,17 @@ PurchaseEdit::~PurchaseEdit() = default;
 
 bool PurchaseEdit::load(std::uint32_t headerRecno) {
   WorkArea* h = invoice_->headers();
-  if (!h || !h->goTo(headerRecno) || h->eof() || h->deleted()) {
-    s_.ui.message("La factura ya no está en los libros: otra estación de trabajo la modificó.", "Atención.....",
-                  ui::Icon::Stop);
-    return false;
-  }
+  if (!inventory::goToPostedHeader(s_, h, headerRecno)) return false;
   ExactValues v{s_};
   headerRecno_ = headerRecno;
   number_ = fieldText(*h, "NUMERO");
   storedType_ = trimRight(fieldText(*h, "TIPO"));
   storedSupplier_ = fieldText(*h, "PROVEED");
-  for (const tables::FieldDescriptor& d : h->structure()) {
-    auto val = h->get(d.name);
-    if (val) v.set(("M" + d.name).c_str(), *val);
-  }
+  v.setRecord(*h);
   const Number days = fieldNumber(*h, "DIAS");
   const Date due = fieldDate(*h, "VENCE");
   v.set("MTIPO", Value(std::string(storedType_ == "CE" ? kCashLabel : kCreditLabel)));
-  if (privateValues_)
-    s_.rt.vars().declarePrivate("MTIPOORIG", Value(storedType_));
-  else
-    s_.rt.vars().declarePublic("MTIPOORIG", Value(storedType_));
+  v.declare(privateValues_, "MTIPOORIG", Value(storedType_));
   v.set("MCODIGO", Value(storedSupplier_));
   if (!invoice_->BUSCACLAVE()) {
     v.set("MCODIGO", Value(storedSupplier_));

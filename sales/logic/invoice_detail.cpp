@@ -49,11 +49,7 @@ bool SalesDetail::load(std::uint32_t headerRecno) {
   inventory::OpenedTable headers(s_, "ORVTRVTS", "ORVTRVTX", "Vtas");
   if (!headers.isOpen()) return false;
   WorkArea& h = headers.area();
-  if (!h.goTo(headerRecno) || h.eof() || h.deleted()) {
-    s_.ui.message("La factura ya no está en los libros: otra estación de trabajo la modificó.", "Atención.....",
-                  ui::Icon::Stop);
-    return false;
-  }
+  if (!inventory::goToPostedHeader(s_, &h, headerRecno)) return false;
   buffer_ = inventory::LineBuffer::create(s_);
   if (!buffer_) return false;
   auto& vars = s_.rt.vars();

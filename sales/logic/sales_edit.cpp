@@ -14,6 +14,7 @@
 #include "datastore/logic/text_util.h"
 #include "inventory/logic/document_values.h"
 #include "inventory/logic/inventory_tables.h"
+#include "inventory/logic/posted_document.h"
 #include "inventory/logic/product_lookup.h"
 #include "inventory/logic/stock_posting.h"
 #include "sales/logic/sales_functions.h"
@@ -147,11 +148,7 @@ bool SalesEdit::clientLeft() {
 
 bool SalesEdit::load(std::uint32_t headerRecno) {
   WorkArea* h = invoice_->headers();
-  if (!h || !h->goTo(headerRecno) || h->eof() || h->deleted()) {
-    s_.ui.message("La factura ya no está en los libros: otra estación de trabajo la modificó.", "Atención.....",
-                  ui::Icon::Stop);
-    return false;
-  }
+  if (!inventory::goToPostedHeader(s_, h, headerRecno)) return false;
   ExactValues v{s_};
   headerRecno_ = headerRecno;
   number_ = fieldText(*h, "NUMERO");
@@ -159,22 +156,14 @@ bool SalesEdit::load(std::uint32_t headerRecno) {
   storedClient_ = fieldText(*h, "CLIENTE");
   origin_ = trimRight(fieldText(*h, "ORIGEN"));
   // One value per field of the header.
-  for (const tables::FieldDescriptor& d : h->structure()) {
-    auto val = h->get(d.name);
-    if (val) v.set(("M" + d.name).c_str(), *val);
-  }
+  v.setRecord(*h);
   const Number days = fieldNumber(*h, "DIAS");
   const Date due = fieldDate(*h, "VENCE");
   const std::string list = trimBoth(fieldText(*h, "PRC_PRD"));
   v.set("MNUMERO", Value(number_));
   v.set("MTIPO", Value(std::string(storedType_ == "FE" ? kCashLabel : kCreditLabel)));
-  if (privateValues_) {
-    s_.rt.vars().declarePrivate("MTIPOORIG", Value(storedType_));
-    s_.rt.vars().declarePrivate("NCNTANTITM", Value(Number::fromScaled(0, 2)));
-  } else {
-    s_.rt.vars().declarePublic("MTIPOORIG", Value(storedType_));
-    s_.rt.vars().declarePublic("NCNTANTITM", Value(Number::fromScaled(0, 2)));
-  }
+  v.declare(privateValues_, "MTIPOORIG", Value(storedType_));
+  v.declare(privateValues_, "NCNTANTITM", Value(Number::fromScaled(0, 2)));
   v.set("LANULA", Value(storedType_ == "AN"));
   v.set("CPRECIO", Value(list.empty() ? std::string("A") : list));
   if (storedType_ == "AN") v.set("MOBSERVAC", Value(std::string()));
