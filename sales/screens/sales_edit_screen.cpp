@@ -1,11 +1,8 @@
 // EDITAFAC: the sales invoice correction screen.
 #include "sales/screens/sales_edit_screen.h"
 
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
-
 #include "datastore/logic/session.h"
+#include "inventory/screens/finish_choice_dialog.h"
 #include "inventory/screens/line_area.h"
 #include "sales/logic/sales_edit.h"
 #include "sales/logic/sales_functions.h"
@@ -95,7 +92,10 @@ void SalesEditScreen::reject() {
 
 bool SalesEditScreen::FINMODIFAC() {
   const bool canRegister = invoice_->buffer().count() > 0 || invoice_->annulled();
-  return finishWith(EditFinishDialog::ask(canRegister, this));
+  const int choice = inventory::FinishChoiceDialog::ask(
+      QStringLiteral("Factura de Venta"), {QStringLiteral("&Registrar"), QStringLiteral("R&etomar"), QStringLiteral("&Abandonar")},
+      canRegister, 1, this);
+  return finishWith(static_cast<EditChoice>(choice));
 }
 
 bool SalesEditScreen::finishWith(EditChoice choice) {
@@ -119,53 +119,6 @@ bool SalesEditScreen::finishWith(EditChoice choice) {
   lines_->refresh();
   showTotals();
   return false;
-}
-
-// --- FINMODIFAC's dialog -----------------------------------------------------------
-
-EditFinishDialog::EditFinishDialog(bool canRegister, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Factura de Venta"));
-  const char* captions[3] = {"&Registrar", "R&etomar", "&Abandonar"};
-  auto* layout = new QVBoxLayout(this);
-  for (int i = 0; i < 3; ++i) {
-    options_[i] = new QRadioButton(QString::fromUtf8(captions[i]), this);
-    layout->addWidget(options_[i]);
-  }
-  options_[0]->setEnabled(canRegister);
-  QRadioButton* first = canRegister ? options_[0] : options_[1];
-  first->setChecked(true);
-  first->setFocus();
-  ok_ = new QPushButton(QStringLiteral("&OK"), this);
-  ok_->setDefault(true);
-  layout->addWidget(ok_);
-  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-EditChoice EditFinishDialog::choice() const {
-  if (options_[0]->isChecked()) return EditChoice::Register;
-  if (options_[1]->isChecked()) return EditChoice::Resume;
-  if (options_[2]->isChecked()) return EditChoice::Abandon;
-  return EditChoice::None;
-}
-
-QRadioButton* EditFinishDialog::option(EditChoice c) const {
-  switch (c) {
-    case EditChoice::Register:
-      return options_[0];
-    case EditChoice::Resume:
-      return options_[1];
-    case EditChoice::Abandon:
-      return options_[2];
-    case EditChoice::None:
-      break;
-  }
-  return nullptr;
-}
-
-EditChoice EditFinishDialog::ask(bool canRegister, QWidget* parent) {
-  EditFinishDialog dialog(canRegister, parent);
-  if (dialog.exec() != QDialog::Accepted) return EditChoice::None;
-  return dialog.choice();
 }
 
 }  // namespace orv::sales

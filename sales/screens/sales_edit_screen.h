@@ -8,14 +8,10 @@
 // NRECFACMOD).
 #pragma once
 
-#include <QDialog>
 #include <cstdint>
 #include <memory>
 
 #include "sales/screens/sales_invoice_form.h"
-
-class QPushButton;
-class QRadioButton;
 
 namespace orv::datastore {
 struct Session;
@@ -26,25 +22,11 @@ namespace orv::sales {
 class SalesEdit;
 class SalesInvoice;
 
-enum class EditChoice { None, Register, Resume, Abandon };
-
-// FINMODIFAC's dialog: "&Registrar", "R&etomar", "&Abandonar" and "&OK".
-// With no lines and the annul mark off "&Registrar" is disabled and the
-// focus is on "R&etomar". Escape leaves with no choice.
-class EditFinishDialog final : public QDialog {
-  Q_OBJECT
-
- public:
-  EditFinishDialog(bool canRegister, QWidget* parent = nullptr);
-  EditChoice choice() const;
-  QRadioButton* option(EditChoice c) const;
-  QPushButton* okButton() const { return ok_; }
-  static EditChoice ask(bool canRegister, QWidget* parent);
-
- private:
-  QRadioButton* options_[3] = {nullptr, nullptr, nullptr};
-  QPushButton* ok_ = nullptr;
-};
+// FINMODIFAC's choices (inventory::FinishChoiceDialog, "Factura de Venta":
+// "&Registrar", "R&etomar", "&Abandonar"). With no lines and the annul mark
+// off "&Registrar" is disabled and the focus is on "R&etomar". Escape leaves
+// with no choice.
+enum class EditChoice { None = -1, Register = 0, Resume = 1, Abandon = 2 };
 
 class SalesEditScreen final : public SalesInvoiceForm {
   Q_OBJECT
