@@ -38,36 +38,52 @@ bool goToPostedHeader(datastore::Session& s, WorkArea* h, std::uint32_t recno) {
   return true;
 }
 
+PostedWalk walkPostedLines(datastore::Session& s, const std::string& type, const std::string& number,
+                           const std::string& party, const std::function<bool(WorkArea&)>& each) {
+  OpenedTable trans(s, "ORVTRINV", "ORVTRINX", "TrIv");
+  if (!trans.isOpen() || !trans.setOrder("TipoNumero")) return PostedWalk::NotOpened;
+  WorkArea& t = trans.area();
+  const std::string key = docKey(type, number);
+  auto hit = t.seek(Value(key));
+  if (!hit) return PostedWalk::SeekFailed;
+  for (tables::Status st = tables::Status::ok(); *hit && st && !t.eof(); st = t.skip(1)) {
+    if (docKey(fieldText(t, "TIPO"), fieldText(t, "NUMERO")) != key) break;
+    if (trimRight(fieldText(t, "PROV_CLI")) != trimRight(party)) continue;
+    if (!each(t)) return PostedWalk::Stopped;
+  }
+  return PostedWalk::Done;
+}
+
+BufferLine postedLine(const WorkArea& t, const std::string& party, const std::string& number,
+                      const expr::Date& issued, WorkArea* products) {
+  BufferLine l;
+  l.provCli = party;
+  l.noParte = fieldText(t, "NO_PARTE");
+  l.descrip = fieldText(t, "DESCRIP");
+  l.cantidad = fieldNumber(t, "CANTIDAD");
+  l.iva = fieldNumber(t, "IVA");
+  l.bod = trimBoth(fieldText(t, "BOD"));
+  l.dsctItem = fieldNumber(t, "DSCTITEM");
+  l.numero = number;
+  l.fecTra = issued;
+  if (products && seekProductCode(*products, l.noParte)) {
+    l.unidad = fieldText(*products, "UNIDAD");
+    l.civa = fieldText(*products, "CIVA");
+  }
+  return l;
+}
+
 bool loadPostedLines(datastore::Session& s, LineBuffer& buffer, const PostedLines& doc, PostedTotals& totals) {
   OpenedTable products(s, "ORVPROD", "ORVPRODX", "Prod");
-  OpenedTable trans(s, "ORVTRINV", "ORVTRINX", "TrIv");
-  if (!trans.isOpen() || !trans.setOrder("TipoNumero")) return false;
   if (products.isOpen()) products.setOrder("Codigo");
-  WorkArea& t = trans.area();
-  const std::string key = docKey(doc.type, doc.number);
+  WorkArea* catalog = products.isOpen() ? &products.area() : nullptr;
   Number gross, vat;
-  auto hit = t.seek(Value(key));
-  for (tables::Status st = tables::Status::ok(); hit && *hit && st && !t.eof(); st = t.skip(1)) {
-    if (docKey(fieldText(t, "TIPO"), fieldText(t, "NUMERO")) != key) break;
-    if (trimRight(fieldText(t, "PROV_CLI")) != trimRight(doc.party)) continue;
-    BufferLine l;
-    l.provCli = doc.party;
-    l.noParte = fieldText(t, "NO_PARTE");
-    l.descrip = fieldText(t, "DESCRIP");
-    l.cantidad = fieldNumber(t, "CANTIDAD");
-    l.iva = fieldNumber(t, "IVA");
-    l.bod = trimBoth(fieldText(t, "BOD"));
-    l.dsctItem = fieldNumber(t, "DSCTITEM");
+  const PostedWalk end = walkPostedLines(s, doc.type, doc.number, doc.party, [&](WorkArea& t) {
+    BufferLine l = postedLine(t, doc.party, doc.number, doc.issued, catalog);
     if (!doc.costIsTotal) l.costoTot = fieldNumber(t, "COSTO_TOT");
     l.tipo = doc.type;
-    l.numero = doc.number;
-    l.fecTra = doc.issued;
     l.dscto = doc.discountPercent;
     const Number lineDiscount = fieldNumber(t, "DSCTO");
-    if (products.isOpen() && seekProductCode(products.area(), l.noParte)) {
-      l.unidad = fieldText(products.area(), "UNIDAD");
-      l.civa = fieldText(products.area(), "CIVA");
-    }
     const Number keep = (kOne - lineDiscount / kHundred) * (kOne - l.dsctItem / kHundred);
     l.preciUni = l.cantidad.isZero() || keep.isZero()
                      ? Number::fromScaled(0, 2)
@@ -76,9 +92,9 @@ bool loadPostedLines(datastore::Session& s, LineBuffer& buffer, const PostedLine
     if (doc.costIsTotal) l.costoTot = l.preciTot;
     gross = gross + l.preciTot;
     vat = vat + (l.preciTot * l.iva / kHundred * (kOne - lineDiscount / kHundred)).round(2);
-    auto appended = buffer.append(l);
-    if (!appended) return false;
-  }
+    return static_cast<bool>(buffer.append(l));
+  });
+  if (end == PostedWalk::NotOpened || end == PostedWalk::Stopped) return false;
   if (buffer.isOpen()) buffer.area().goTop();
   const Number& p = doc.discountPercent;
   totals.gross = gross.withScale(2);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "expr/value.h"
@@ -18,6 +19,7 @@ class WorkArea;
 namespace orv::inventory {
 
 class LineBuffer;
+struct BufferLine;
 
 // The header record `recno` of a posted invoice made current; false, told,
 // when the table is missing (null) or the record is gone or deleted (another
@@ -44,6 +46,22 @@ struct PostedLines {
   // The line's cost is its own total (purchases) rather than COSTO_TOT.
   bool costIsTotal;
 };
+
+// How a walk over the lines of a posted invoice ended.
+enum class PostedWalk { Done, NotOpened, SeekFailed, Stopped };
+
+// Calls `each` on the transactions (ORVTRINV opened afresh, order
+// TipoNumero) of `type` + `number` whose PROV_CLI is `party`, in order,
+// until one returns false (Stopped).
+PostedWalk walkPostedLines(datastore::Session& s, const std::string& type, const std::string& number,
+                           const std::string& party, const std::function<bool(tables::WorkArea&)>& each);
+
+// A buffer line from the current transaction `t`: PROV_CLI `party`,
+// NO_PARTE, DESCRIP, CANTIDAD, IVA, BOD (trimmed), DSCTITEM, NUMERO
+// `number`, FEC_TRA `issued`, and UNIDAD and CIVA of the product when
+// `products` (order Codigo) has it.
+BufferLine postedLine(const tables::WorkArea& t, const std::string& party, const std::string& number,
+                      const expr::Date& issued, tables::WorkArea* products);
 
 // Appends the lines to `buffer` (at its top afterwards) and sums their
 // totals: PRECI_UNI = round(total / CANTIDAD / ((1 - DSCTO/100) × (1 -

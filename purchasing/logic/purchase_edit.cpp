@@ -46,10 +46,6 @@ const Number kOne = Number::fromInt(1);
 const Number kCent = Number::fromScaled(1, 2);
 constexpr const char* kInconsistent = "Inconsistecia en los datos";
 
-std::string docKey(const std::string& tipo, const std::string& numero) {
-  return datastore::padRight(trimRight(tipo), 2) + datastore::padRight(trimRight(numero), 8);
-}
-
 struct Slot {
   std::unique_ptr<PurchaseEdit> edit;
 };
@@ -127,38 +123,19 @@ bool PurchaseEdit::load(std::uint32_t headerRecno) {
   v.set("NDESCNET",
         Value(combinedDiscount(v.number("MDESC1"), v.number("MDESC2"), v.number("MDESC3"))));
   const Number net = v.number("NDESCNET");
-  inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrIv");
-  if (!trans.isOpen() || !trans.setOrder("TipoNumero")) return false;
-  WorkArea& t = trans.area();
   WorkArea* products = invoice_->products();
-  const std::string key = docKey(storedType_, number_);
-  auto hit = t.seek(Value(key));
-  for (tables::Status st = tables::Status::ok(); hit && *hit && st && !t.eof(); st = t.skip(1)) {
-    if (docKey(fieldText(t, "TIPO"), fieldText(t, "NUMERO")) != key) break;
-    if (trimRight(fieldText(t, "PROV_CLI")) != trimRight(storedSupplier_)) continue;
-    BufferLine l;
-    l.provCli = storedSupplier_;
-    l.noParte = fieldText(t, "NO_PARTE");
-    l.descrip = fieldText(t, "DESCRIP");
-    l.cantidad = fieldNumber(t, "CANTIDAD");
-    l.iva = fieldNumber(t, "IVA");
-    l.bod = trimBoth(fieldText(t, "BOD"));
-    l.dsctItem = fieldNumber(t, "DSCTITEM");
+  const Date issued = v.date("MEMISION");
+  const inventory::PostedWalk end = inventory::walkPostedLines(s_, storedType_, number_, storedSupplier_, [&](WorkArea& t) {
+    BufferLine l = inventory::postedLine(t, storedSupplier_, number_, issued, products);
     l.tipo = storedType_;
-    l.numero = number_;
-    l.fecTra = v.date("MEMISION");
     l.dscto = net;
     l.afInv = "S";
-    if (products && inventory::seekProductCode(*products, l.noParte)) {
-      l.civa = fieldText(*products, "CIVA");
-      l.unidad = fieldText(*products, "UNIDAD");
-    }
     const RebuiltCost r = rebuildCost(fieldNumber(t, "COSTO_TOT"), l.cantidad, fieldNumber(t, "DSCTO"), l.dsctItem, net);
     l.preciUni = r.unitCost;
     l.costoTot = r.lineCost;
-    auto appended = invoice_->buffer().append(l);
-    if (!appended) return false;
-  }
+    return static_cast<bool>(invoice_->buffer().append(l));
+  });
+  if (end == inventory::PostedWalk::NotOpened || end == inventory::PostedWalk::Stopped) return false;
   if (invoice_->buffer().isOpen()) invoice_->buffer().area().goTop();
   invoice_->ACTUABUFF();
   invoice_->recomputeTotals();
@@ -224,22 +201,13 @@ PurchaseEditOutcome PurchaseEdit::GRABACMPMOD() {
   int oldLines = 0;
   std::set<std::uint32_t> oldTransactions;
   std::set<std::string> oldProducts;
-  {
-    inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrIv");
-    if (trans.isOpen() && trans.setOrder("TipoNumero")) {
-      WorkArea& t = trans.area();
-      const std::string key = docKey(storedType_, number_);
-      auto hit = t.seek(Value(key));
-      for (tables::Status st = tables::Status::ok(); hit && *hit && st && !t.eof(); st = t.skip(1)) {
-        if (docKey(fieldText(t, "TIPO"), fieldText(t, "NUMERO")) != key) break;
-        if (trimRight(fieldText(t, "PROV_CLI")) != trimRight(storedSupplier_)) continue;
-        stock.takeBack(t.recno());
-        oldTransactions.insert(t.recno());
-        oldProducts.insert(inventory::productKey(fieldText(t, "NO_PARTE")));
-        ++oldLines;
-      }
-    }
-  }
+  inventory::walkPostedLines(s_, storedType_, number_, storedSupplier_, [&](WorkArea& t) {
+    stock.takeBack(t.recno());
+    oldTransactions.insert(t.recno());
+    oldProducts.insert(inventory::productKey(fieldText(t, "NO_PARTE")));
+    ++oldLines;
+    return true;
+  });
   // The new lines, as the purchase posting posts them.
   auto lines = inv.buffer().postingLines(tipo, v.text("MNUMERO"));
   if (!lines) {

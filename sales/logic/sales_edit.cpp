@@ -15,7 +15,6 @@
 #include "inventory/logic/document_values.h"
 #include "inventory/logic/inventory_tables.h"
 #include "inventory/logic/posted_document.h"
-#include "inventory/logic/product_lookup.h"
 #include "inventory/logic/stock_posting.h"
 #include "sales/logic/sales_functions.h"
 #include "tables/field_codec.h"
@@ -180,36 +179,15 @@ bool SalesEdit::load(std::uint32_t headerRecno) {
 }
 
 bool SalesEdit::loadLines() {
-  inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrIv");
-  if (!trans.isOpen() || !trans.setOrder("TipoNumero")) return false;
-  WorkArea& t = trans.area();
   WorkArea* products = invoice_->products();
   ExactValues v{s_};
   const Number headerDiscount = v.number("MDSCTO");
-  const std::string key = datastore::padRight(storedType_, 2) + datastore::padRight(trimRight(number_), 8);
-  auto hit = t.seek(Value(key));
-  if (!hit) return false;
-  for (tables::Status st = tables::Status::ok(); *hit && st && !t.eof(); st = t.skip(1)) {
-    if (datastore::padRight(fieldText(t, "TIPO"), 2) + datastore::padRight(trimRight(fieldText(t, "NUMERO")), 8) != key)
-      break;
-    if (trimRight(fieldText(t, "PROV_CLI")) != trimRight(storedClient_)) continue;
-    BufferLine l;
-    l.provCli = storedClient_;
-    l.noParte = fieldText(t, "NO_PARTE");
-    l.descrip = fieldText(t, "DESCRIP");
-    l.cantidad = fieldNumber(t, "CANTIDAD");
-    l.iva = fieldNumber(t, "IVA");
-    l.bod = trimBoth(fieldText(t, "BOD"));
-    l.dsctItem = fieldNumber(t, "DSCTITEM");
+  const Date issued = v.date("MEMISION");
+  const inventory::PostedWalk end = inventory::walkPostedLines(s_, storedType_, number_, storedClient_, [&](WorkArea& t) {
+    BufferLine l = inventory::postedLine(t, storedClient_, number_, issued, products);
     l.costoTot = fieldNumber(t, "COSTO_TOT");
     l.tipo = storedType_ == "FE" ? "FE" : "FC";
-    l.numero = number_;
-    l.fecTra = v.date("MEMISION");
     l.dscto = fieldNumber(t, "DSCTO");
-    if (products && inventory::seekProductCode(*products, l.noParte)) {
-      l.civa = fieldText(*products, "CIVA");
-      l.unidad = fieldText(*products, "UNIDAD");
-    }
     const RebuiltLine r = rebuildLine(fieldNumber(t, "PRECI_TOT"), l.cantidad, l.dscto, l.dsctItem, headerDiscount);
     l.preciUni = r.unitPrice;
     l.preciTot = r.lineTotal;
@@ -218,7 +196,9 @@ bool SalesEdit::loadLines() {
       tellFailure(s_, "No se pudieron cargar las líneas de la factura", appended.status());
       return false;
     }
-  }
+    return true;
+  });
+  if (end != inventory::PostedWalk::Done) return false;
   if (invoice_->buffer().isOpen()) invoice_->buffer().area().goTop();
   return true;
 }
@@ -273,22 +253,11 @@ EditOutcome SalesEdit::GRABAVTAMOD() {
   inventory::StockPosting stock(s_, p);
   stock.setCorrection();
   int oldLines = 0;
-  {
-    inventory::OpenedTable trans(s_, "ORVTRINV", "ORVTRINX", "TrIv");
-    if (trans.isOpen() && trans.setOrder("TipoNumero")) {
-      WorkArea& t = trans.area();
-      const std::string key = datastore::padRight(storedType_, 2) + datastore::padRight(trimRight(number_), 8);
-      auto hit = t.seek(Value(key));
-      for (tables::Status st = tables::Status::ok(); hit && *hit && st && !t.eof(); st = t.skip(1)) {
-        if (datastore::padRight(fieldText(t, "TIPO"), 2) + datastore::padRight(trimRight(fieldText(t, "NUMERO")), 8) !=
-            key)
-          break;
-        if (trimRight(fieldText(t, "PROV_CLI")) != trimRight(storedClient_)) continue;
-        stock.takeBack(t.recno());
-        ++oldLines;
-      }
-    }
-  }
+  inventory::walkPostedLines(s_, storedType_, number_, storedClient_, [&](WorkArea& t) {
+    stock.takeBack(t.recno());
+    ++oldLines;
+    return true;
+  });
   std::vector<BufferLine> lines;
   if (!annulled) {
     auto posting = inv.buffer().postingLines(tipo, number_);
