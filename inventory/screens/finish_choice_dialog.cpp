@@ -43,4 +43,11 @@ int FinishChoiceDialog::ask(const QString& title, const std::vector<QString>& ca
   return d.choice();
 }
 
+CorrectionChoice askCorrectionChoice(const QString& title, bool canRegister, QWidget* parent) {
+  const int choice = FinishChoiceDialog::ask(
+      title, {QStringLiteral("&Registrar"), QStringLiteral("R&etomar"), QStringLiteral("&Abandonar")}, canRegister, 1,
+      parent);
+  return static_cast<CorrectionChoice>(choice);
+}
+
 }  // namespace orv::inventory

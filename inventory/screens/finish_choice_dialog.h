@@ -36,4 +36,12 @@ class FinishChoiceDialog final : public QDialog {
   QPushButton* ok_ = nullptr;
 };
 
+// The choices of a correction's finishing dialog, in its order.
+enum class CorrectionChoice { None = -1, Register = 0, Resume = 1, Abandon = 2 };
+
+// The finishing dialog of a posted invoice's correction under `title`:
+// "&Registrar", "R&etomar", "&Abandonar"; with nothing to register the first
+// is disabled and the focus is on "R&etomar". None when left with Escape.
+CorrectionChoice askCorrectionChoice(const QString& title, bool canRegister, QWidget* parent);
+
 }  // namespace orv::inventory

@@ -89,10 +89,8 @@ void PurchaseEditScreen::reject() {
 }
 
 bool PurchaseEditScreen::FINMODIFCM() {
-  const int choice = inventory::FinishChoiceDialog::ask(
-      QStringLiteral("Terminar Factura"), {QStringLiteral("&Registrar"), QStringLiteral("R&etomar"), QStringLiteral("&Abandonar")},
-      invoice_->buffer().count() > 0, 1, this);
-  return finishWith(static_cast<PurchaseEditChoice>(choice));
+  return finishWith(
+      inventory::askCorrectionChoice(QStringLiteral("Terminar Factura"), invoice_->buffer().count() > 0, this));
 }
 
 bool PurchaseEditScreen::finishWith(PurchaseEditChoice choice) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "inventory/screens/finish_choice_dialog.h"
 #include "purchasing/screens/purchase_invoice_form.h"
 
 class QComboBox;
@@ -33,7 +34,7 @@ class PurchaseEdit;
 class PurchaseInvoice;
 
 // FINMODIFCM's choices, in the dialog's order.
-enum class PurchaseEditChoice { None = -1, Register = 0, Resume = 1, Abandon = 2 };
+using PurchaseEditChoice = inventory::CorrectionChoice;
 
 class PurchaseEditScreen final : public PurchaseInvoiceForm {
   Q_OBJECT

@@ -92,10 +92,7 @@ void SalesEditScreen::reject() {
 
 bool SalesEditScreen::FINMODIFAC() {
   const bool canRegister = invoice_->buffer().count() > 0 || invoice_->annulled();
-  const int choice = inventory::FinishChoiceDialog::ask(
-      QStringLiteral("Factura de Venta"), {QStringLiteral("&Registrar"), QStringLiteral("R&etomar"), QStringLiteral("&Abandonar")},
-      canRegister, 1, this);
-  return finishWith(static_cast<EditChoice>(choice));
+  return finishWith(inventory::askCorrectionChoice(QStringLiteral("Factura de Venta"), canRegister, this));
 }
 
 bool SalesEditScreen::finishWith(EditChoice choice) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "inventory/screens/finish_choice_dialog.h"
 #include "sales/screens/sales_invoice_form.h"
 
 namespace orv::datastore {
@@ -26,7 +27,7 @@ class SalesInvoice;
 // "&Registrar", "R&etomar", "&Abandonar"). With no lines and the annul mark
 // off "&Registrar" is disabled and the focus is on "R&etomar". Escape leaves
 // with no choice.
-enum class EditChoice { None = -1, Register = 0, Resume = 1, Abandon = 2 };
+using EditChoice = inventory::CorrectionChoice;
 
 class SalesEditScreen final : public SalesInvoiceForm {
   Q_OBJECT
