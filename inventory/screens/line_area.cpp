@@ -199,6 +199,18 @@ bool LineArea::focusInFields() const {
   return focus && (focus == fields_ || fields_->isAncestorOf(focus));
 }
 
+bool LineArea::closes(bool escapePressed, const std::function<bool()>& finish) {
+  switch (closeRequest(escapePressed)) {
+    case CloseDecision::Stay:
+      return false;
+    case CloseDecision::Close:
+      return true;
+    case CloseDecision::Finish:
+      return finish();
+  }
+  return false;
+}
+
 CloseDecision LineArea::closeRequest(bool escapePressed) {
   const bool editing = entry_.state() == LineState::Adding || entry_.state() == LineState::Modifying;
   const bool inFields = escapePressed && focusInFields();

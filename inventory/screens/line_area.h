@@ -89,6 +89,9 @@ class LineArea final : public QWidget {
   bool focusInFields() const;
   // The screen's close request: see LineEntry::closeRequest.
   CloseDecision closeRequest(bool escapePressed);
+  // The same, settled: true when the screen is to close (Close, or Finish
+  // and `finish` agrees).
+  bool closes(bool escapePressed, const std::function<bool()>& finish);
 
   // The grid re-read (after the screen changed the lines: header
   // synchronisation) and the footers and totals recomputed.

@@ -76,16 +76,7 @@ void PurchaseEditScreen::reject() {
   }
   const bool escape = escapePressed_;
   escapePressed_ = false;
-  switch (lines_->closeRequest(escape)) {
-    case inventory::CloseDecision::Stay:
-      return;
-    case inventory::CloseDecision::Close:
-      PurchaseInvoiceForm::reject();
-      return;
-    case inventory::CloseDecision::Finish:
-      if (FINMODIFCM()) PurchaseInvoiceForm::reject();
-      return;
-  }
+  if (lines_->closes(escape, [this] { return FINMODIFCM(); })) PurchaseInvoiceForm::reject();
 }
 
 bool PurchaseEditScreen::FINMODIFCM() {

@@ -78,16 +78,7 @@ void SalesEditScreen::reject() {
   }
   const bool escape = escapePressed_;
   escapePressed_ = false;
-  switch (lines_->closeRequest(escape)) {
-    case inventory::CloseDecision::Stay:
-      return;
-    case inventory::CloseDecision::Close:
-      SalesInvoiceForm::reject();
-      return;
-    case inventory::CloseDecision::Finish:
-      if (FINMODIFAC()) SalesInvoiceForm::reject();
-      return;
-  }
+  if (lines_->closes(escape, [this] { return FINMODIFAC(); })) SalesInvoiceForm::reject();
 }
 
 bool SalesEditScreen::FINMODIFAC() {
