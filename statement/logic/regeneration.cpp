@@ -56,9 +56,9 @@ tables::Result<std::vector<StoredRow>> readRows(WorkArea& a) {
 
 // The row of generated row `i` among the stored ones: the index, -1 when none.
 int findRow(const std::vector<StoredRow>& rows, int i) {
-  const GeneratedRowSpec& spec = generatedRows()[static_cast<std::size_t>(i)];
+  const GeneratedRowName& row = generatedRows()[static_cast<std::size_t>(i)];
   for (std::size_t k = 0; k < rows.size(); ++k)
-    if (rows[k].data.name == spec.name && rows[k].data.tipo == spec.tipo) return static_cast<int>(k);
+    if (rows[k].data.name == row.name && rows[k].data.tipo == row.tipo) return static_cast<int>(k);
   return -1;
 }
 
@@ -104,8 +104,8 @@ Status writeRows(datastore::Session& s, WorkArea& a, const std::string& alias, c
   } else {
     for (const StoredRow& r : *rows) p.remove(alias, r.recno);
     for (int i = 0; i < kGeneratedRows; ++i) {
-      const GeneratedRowSpec& spec = generatedRows()[static_cast<std::size_t>(i)];
-      std::vector<datastore::PostValue> values{{"CONCEPTO", Value(spec.name)}, {"TIPO", Value(spec.tipo)}};
+      const GeneratedRowName& row = generatedRows()[static_cast<std::size_t>(i)];
+      std::vector<datastore::PostValue> values{{"CONCEPTO", Value(row.name)}, {"TIPO", Value(row.tipo)}};
       for (auto& v : monthValues(sums.rows[static_cast<std::size_t>(i)], nullptr)) values.push_back(std::move(v));
       p.append(alias, std::move(values));
     }
@@ -177,8 +177,8 @@ tables::Result<std::vector<GeneratedRowData>> readGeneratedRows(datastore::Sessi
   std::array<bool, kGeneratedRows> seen{};
   for (StoredRow& r : *rows) {
     for (int i = 0; i < kGeneratedRows; ++i) {
-      const GeneratedRowSpec& spec = generatedRows()[static_cast<std::size_t>(i)];
-      if (seen[static_cast<std::size_t>(i)] || r.data.name != spec.name || r.data.tipo != spec.tipo) continue;
+      const GeneratedRowName& row = generatedRows()[static_cast<std::size_t>(i)];
+      if (seen[static_cast<std::size_t>(i)] || r.data.name != row.name || r.data.tipo != row.tipo) continue;
       seen[static_cast<std::size_t>(i)] = true;
       out.push_back(std::move(r.data));
       break;

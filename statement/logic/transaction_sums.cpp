@@ -15,8 +15,8 @@ using expr::Value;
 using tables::Status;
 using tables::WorkArea;
 
-const std::array<GeneratedRowSpec, kGeneratedRows>& generatedRows() {
-  static const std::array<GeneratedRowSpec, kGeneratedRows> rows = {{{"VENTAS", "1P"},
+const std::array<GeneratedRowName, kGeneratedRows>& generatedRows() {
+  static const std::array<GeneratedRowName, kGeneratedRows> rows = {{{"VENTAS", "1P"},
                                                                      {"VENTAS CONTADO", "1F"},
                                                                      {"COBROS", "1F"},
                                                                      {"COSTO VENTAS", "2P"},

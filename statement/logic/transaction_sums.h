@@ -37,11 +37,11 @@ namespace orv::statement {
 // The generated rows, in the order they are created.
 enum GeneratedRow : int { kSales = 0, kCashSales, kCollections, kCostOfSales, kOutflows, kGeneratedRows };
 
-struct GeneratedRowSpec {
+struct GeneratedRowName {
   const char* name;  // CONCEPTO
   const char* tipo;     // TIPO: "1P" statement income, "2P" statement outflow, "1F"/"2F" cash flow
 };
-const std::array<GeneratedRowSpec, kGeneratedRows>& generatedRows();
+const std::array<GeneratedRowName, kGeneratedRows>& generatedRows();
 
 using MonthAmounts = std::array<expr::Number, 12>;
 

@@ -1,5 +1,5 @@
 // What the backup tests share: an installation with company EMP00001 made
-// through the company creation (register row, tables, seed rows, the
+// through the company creation (register row, tables, first rows, the
 // shipped BACKUP.LST), built once per run and copied for each test; a
 // terminal's process over it with the headless backup screens; and small
 // helpers to write files and archives and to look at folders.
@@ -100,11 +100,11 @@ inline std::vector<std::string> namesIn(const fs::path& dir) {
 }
 
 // Bytes that deflate cannot shrink much (a simple generator, same every run).
-inline std::string noise(std::size_t n, std::uint32_t seed = 12345) {
+inline std::string noise(std::size_t n, std::uint32_t state = 12345) {
   std::string out(n, '\0');
   for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    out[i] = static_cast<char>(seed >> 16);
+    state = state * 1103515245u + 12345u;
+    out[i] = static_cast<char>(state >> 16);
   }
   return out;
 }

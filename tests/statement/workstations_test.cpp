@@ -100,7 +100,7 @@ class WorkstationsTest : public StatementTest {
     int n = 0;
     for (tables::Status st = t.area().goTop(); st && !t.area().eof(); st = t.area().skip(1)) {
       const std::string name = datastore::trimRight(t.area().get("CONCEPTO")->text());
-      for (const GeneratedRowSpec& g : generatedRows())
+      for (const GeneratedRowName& g : generatedRows())
         if (name == g.name) ++n;
     }
     t.area().unlockAll();
